@@ -1,0 +1,7 @@
+#include "distribution/distribution.hpp"
+
+namespace truv {
+
+void ENR(Design&) {}
+
+}  // namespace truv

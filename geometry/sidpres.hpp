@@ -1,0 +1,13 @@
+#pragma once
+
+#include "run/blocks.hpp"
+
+namespace truv {
+
+// Skew geometry: outer section, side-wall lengths and their parts, earth
+// heights, wing-wall length and shape factors.  Returns false when the skew
+// angle is too small for the culvert length (L/2 > LB); the run must then
+// stop, and the quantities after the check are left unset.
+bool SIDPRES(Design& d);
+
+}  // namespace truv

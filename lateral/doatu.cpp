@@ -1,0 +1,7 @@
+#include "lateral/lateral.hpp"
+
+namespace truv {
+
+void DOATU(const Design&, float, float, float, Real& PR, Real& ER, Real& GR, float) { PR = 0.0f; ER = 0.0f; GR = 0.0f; }
+
+}  // namespace truv

@@ -1,0 +1,7 @@
+#include "lateral/lateral.hpp"
+
+namespace truv {
+
+void LOAD(Design&) {}
+
+}  // namespace truv

@@ -1,0 +1,7 @@
+#include "lateral/lateral.hpp"
+
+namespace truv {
+
+void PA(Design&) {}
+
+}  // namespace truv

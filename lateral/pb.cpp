@@ -1,0 +1,7 @@
+#include "lateral/lateral.hpp"
+
+namespace truv {
+
+void PB(Design&) {}
+
+}  // namespace truv

@@ -1,0 +1,7 @@
+#include "loads/loads.hpp"
+
+namespace truv {
+
+void PDD(Design&) {}
+
+}  // namespace truv

@@ -1,0 +1,22 @@
+// Fixed-layout fields of the report.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace truv {
+
+// Fw.d: fixed point with `decimals` decimals, rounded from the exact binary
+// value with ties away from zero, right-aligned in `width` columns; a value
+// below zero keeps its minus sign even when it rounds to zero; a value that
+// does not fit gives `width` asterisks; NaN and infinities are spelled out.
+std::string field_f(float value, int width, int decimals);
+
+// Iw: integer right-aligned in `width` columns (asterisks if too wide).
+std::string field_i(long value, int width);
+
+// Aw: text right-aligned in `width` columns, cut to its first `width`
+// characters when longer.
+std::string field_a(std::string_view text, int width);
+
+}  // namespace truv

@@ -1,0 +1,58 @@
+// The input deck: a title in apostrophes, one ignored record, and seventeen
+// free-form numbers.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <variant>
+
+namespace truv {
+
+using Title = std::array<char, 80>;
+
+// The seventeen numbers in deck order.  A quantity the deck leaves unchanged
+// (an empty value, or one after a slash) is 0.
+struct Deck {
+  Title title{};
+  float B = 0, H = 0, L = 0, T1 = 0, T2 = 0, T3 = 0, D = 0, SITA = 0, WSITA = 0;
+  float BETA0 = 0, BETA = 0, PL = 0, PHL = 0, NN = 0, NNW = 0, MN = 0, LW = 0;
+};
+
+inline constexpr int kDeckValues = 17;
+// Names of the seventeen numbers in deck order.
+inline constexpr std::array<const char*, kDeckValues> kDeckNames = {
+    "B", "H", "L", "T1", "T2", "T3", "D", "SITA", "WSITA",
+    "BETA0", "BETA", "PL", "PHL", "NN", "NNW", "MN", "LW"};
+
+// Pointer to the deck field of value `i` (0-based, deck order).
+float& deck_value(Deck& deck, int i);
+float deck_value(const Deck& deck, int i);
+
+// Why a deck could not be read.
+struct DeckError {
+  enum class Kind {
+    kNoTitle,        // end of input before the title
+    kBadTitle,       // title not enclosed in apostrophes, or bad text after it
+    kMissingRecord2, // end of input where the second record should be
+    kTooFewValues,   // end of input before all seventeen numbers
+    kBadValue,       // a value that is not a number
+    kOutOfRange,     // a number beyond the single-precision range
+  };
+  Kind kind = Kind::kBadValue;
+  long line = 0;        // 1-based line of the offending text
+  long column = 0;      // 1-based column of the offending text
+  std::string text;     // the offending text (shortened if very long)
+  int value_index = 0;  // 1-based number being read (0 when not reading numbers)
+  std::string quantity; // its name, e.g. "SITA" (empty when not reading numbers)
+  std::string message;  // a complete, human-readable sentence without the source name
+};
+
+using DeckResult = std::variant<Deck, DeckError>;
+
+// Reads one deck from a stream of bytes.  Memory use is bounded whatever the
+// input: lines are never held whole.
+DeckResult read_deck(std::FILE* in);
+DeckResult read_deck(const std::string& bytes);
+
+}  // namespace truv
