@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
   truv::DeckResult read = truv::read_deck(in);
   if (in != stdin) std::fclose(in);
   if (const auto* error = std::get_if<truv::DeckError>(&read)) {
-    complain(source + ":" + error->message);
+    complain(source + ":" + std::to_string(error->line) + ":" + std::to_string(error->column) +
+             ": " + error->message);
     return static_cast<int>(ExitStatus::kBadDeck);
   }
   const truv::Deck& deck = std::get<truv::Deck>(read);
