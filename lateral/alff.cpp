@@ -5,14 +5,18 @@ namespace truv {
 // The strip is x = 0 .. XL along the wall and y = 0 .. H0 down from its top;
 // the cover at x is Z0 + x/XN and the at-rest pressure K0 GS (Z0 + x/XN + y).
 // The three results are the exact integrals of that field.
-void ALFF(const Design& d, float XL, float Z0, float XN, Real& PR, Real& ER, Real& GR) {
+void ALFF(const Design& d, float xl, float z0, float xn, Real& PR, Real& ER, Real& GR) {
+  // The arguments enter every formula at extended precision.
+  const Ext XL = xl;
+  const Ext Z0 = z0;
+  const Ext XN = xn;
   const Real& K0 = d.comb.K0;
   const Real& GS = d.comb.GS;
   const Real& H0 = d.com2.H0;
 
   // An empty strip without a slope run (no wing wall on side B) would make
   // XL/XN a 0/0; it carries nothing.
-  if (XL == 0.0f && XN == 0.0f) {
+  if (xl == 0.0f && xn == 0.0f) {
     PR = 0.0f;
     ER = 0.0f;
     GR = 0.0f;

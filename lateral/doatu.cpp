@@ -5,7 +5,12 @@ namespace truv {
 // The face is x = 0 .. BW wide with retained height h(x) = HS + x/XN; each
 // vertical line carries KC GS h^2/2 acting h/3 above the base.  The results
 // are the exact integrals over the width.
-void DOATU(const Design& d, float HS, float BW, float XN, Real& PR, Real& ER, Real& GR, float KC) {
+void DOATU(const Design& d, float hs, float bw, float xn, Real& PR, Real& ER, Real& GR, float kc) {
+  // The arguments enter every formula at extended precision.
+  const Ext HS = hs;
+  const Ext BW = bw;
+  const Ext XN = xn;
+  const Ext KC = kc;
   const Real& GS = d.comb.GS;
 
   PR = KC * GS / 2.0 *

@@ -1,7 +1,69 @@
+#include <cmath>
+
 #include "loads/loads.hpp"
 
 namespace truv {
 
-void PVV(Design&) {}
+// Forces and moment that the two wing walls pass on to the box: the earth
+// thrust summed over 21 sections along each wall, plus, on side A, the
+// governing wheel-load surcharge of four wheel lines; resolved with the
+// wing-wall angle along and across the axis of the box.
+void PVV(Design& d) {
+  const COMB& cb = d.comb;
+  const Real& LW = d.com3.LW;
+  const Real& WSITAR = d.com1.WSITAR;
+  COM8& c8 = d.com8;
+
+  // The step along the wing wall; the section loop reads it back from the
+  // shared storage, which the wheel-load kernel later overwrites.
+  d.com0.DX = LW / 20.0;
+
+  // Earth thrust: every section carries the full step, the tip and the root
+  // included.
+  Real FWE, MWE, x, ZW, PH, f;
+  FWE = 0.0f;
+  MWE = 0.0f;
+  for (int i = 0; i <= 20; ++i) {
+    x = static_cast<Ext>(i) * d.com0.DX;
+    ZW = x / cb.MN + cb.HW1;
+    // A thin cover gets the lower height allowance.
+    if (d.com2.D < 0.3f) ZW = x / cb.MN + cb.HW2;
+    DOATUD(d, ZW.f(), PH);
+    f = PH * d.com0.DX;
+    FWE = FWE + f;
+    MWE = MWE + (LW - x) * f;
+  }
+
+  // Wheel loads: four wheel lines, 1.75 m apart on a vehicle and 1.0 m
+  // between vehicles.
+  const float YW[4] = {0.0f, 1.75f, F(1.75 + 1.0), F(1.75 * 2.0 + 1.0)};
+  Row9 XP, FL[4], ML[4];
+  for (int l = 0; l < 4; ++l) EATHPWING(d, 0.0f, YW[l], 0.75f, XP, FL[l], ML[l]);
+
+  // Governing wheel position, for the force and the moment independently.
+  Real FWL, MWL, SF, SM;
+  FWL = 0.0f;
+  MWL = 0.0f;
+  for (int i = 0; i < 9; ++i) {
+    SF = FL[0][i] + FL[1][i] + FL[2][i] + FL[3][i];
+    if (SF > FWL) FWL = SF;
+    SM = ML[0][i] + ML[1][i] + ML[2][i] + ML[3][i];
+    if (SM > MWL) MWL = SM;
+  }
+
+  // Side A carries the earth thrust and the wheel load.
+  c8.PWAY = (FWE + FWL) * std::cos(static_cast<Ext>(WSITAR));
+  c8.PWAX = (FWE + FWL) * std::sin(static_cast<Ext>(WSITAR));
+
+  // Side B carries the earth thrust only, scaled down to nothing for
+  // wing-wall angles up to 45 degrees.
+  Real CB;
+  CB = std::sin(static_cast<Ext>(WSITAR)) - std::cos(static_cast<Ext>(WSITAR));
+  if (CB < 0) CB = 0.0f;
+  c8.PWBY = FWE * CB * std::cos(static_cast<Ext>(WSITAR));
+  c8.PWBX = FWE * CB * std::sin(static_cast<Ext>(WSITAR));
+
+  c8.MW = MWE + MWL - MWE * CB;
+}
 
 }  // namespace truv
