@@ -9,7 +9,10 @@ namespace truv {
 // Fw.d: fixed point with `decimals` decimals, rounded from the exact binary
 // value with ties away from zero, right-aligned in `width` columns; a value
 // below zero keeps its minus sign even when it rounds to zero; a value that
-// does not fit gives `width` asterisks; NaN and infinities are spelled out.
+// does not fit gives `width` asterisks; NaN and infinities are spelled out
+// ("NaN", "Infinity", "-Infinity", asterisks in a narrower field).  The 0
+// before the decimal point is left out only when the field has no room for
+// it.  `decimals` is 0 to 30 (asterisks otherwise).
 std::string field_f(float value, int width, int decimals);
 
 // Iw: integer right-aligned in `width` columns (asterisks if too wide).
