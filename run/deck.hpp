@@ -29,6 +29,11 @@ inline constexpr std::array<const char*, kDeckValues> kDeckNames = {
 float& deck_value(Deck& deck, int i);
 float deck_value(const Deck& deck, int i);
 
+// A number token longer than this is rejected without being converted.
+inline constexpr int kMaxValueLength = 1000;
+// Offending texts longer than this are cut and end in "...".
+inline constexpr int kMaxErrorText = 40;
+
 // Why a deck could not be read.
 struct DeckError {
   enum class Kind {
@@ -38,11 +43,15 @@ struct DeckError {
     kTooFewValues,   // end of input before all seventeen numbers
     kBadValue,       // a value that is not a number
     kOutOfRange,     // a number beyond the single-precision range
+    kReadError,      // the stream reported an error before its end
   };
   Kind kind = Kind::kBadValue;
-  long line = 0;        // 1-based line of the offending text
-  long column = 0;      // 1-based column of the offending text
-  std::string text;     // the offending text (shortened if very long)
+  // 1-based position of the offending text; columns count bytes.  For an
+  // error at the end of the input, where it ended: just past the last
+  // character of the last line.
+  long line = 0;
+  long column = 0;
+  std::string text;     // the offending text, raw bytes (shortened if very long)
   int value_index = 0;  // 1-based number being read (0 when not reading numbers)
   std::string quantity; // its name, e.g. "SITA" (empty when not reading numbers)
   std::string message;  // a complete, human-readable sentence without the source name
@@ -51,8 +60,14 @@ struct DeckError {
 using DeckResult = std::variant<Deck, DeckError>;
 
 // Reads one deck from a stream of bytes.  Memory use is bounded whatever the
-// input: lines are never held whole.
+// input: lines are never held whole, and nothing after the seventeenth value
+// is read.  Both forms give the same result for the same bytes.
 DeckResult read_deck(std::FILE* in);
 DeckResult read_deck(const std::string& bytes);
+
+// The diagnostic line for an unreadable deck, "SOURCE:LINE:COLUMN: MESSAGE"
+// (without a line end), e.g. "standard input:3:12: value 8 of 17 (SITA): 'abc'
+// is not a number".
+std::string describe(const DeckError& error, const std::string& source);
 
 }  // namespace truv

@@ -1,8 +1,8 @@
 // truv: design calculation of a skew box culvert with wing walls.
 //
 // Reads one input deck (a file named on the command line, or standard
-// input), runs the calculation and writes the two-page results report to
-// standard output.
+// input), runs the calculation and writes the two-page results report (or a
+// JSON document, or a CSV sweep) to standard output.
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,9 +13,14 @@
 #include <string_view>
 #include <variant>
 
+#include "report/json.hpp"
 #include "report/report.hpp"
+#include "report/svg.hpp"
+#include "report/warning.hpp"
+#include "run/cli.hpp"
 #include "run/deck.hpp"
 #include "run/status.hpp"
+#include "run/sweep.hpp"
 #include "run/truv.hpp"
 
 #ifndef TRUV_VERSION
@@ -26,27 +31,10 @@ namespace {
 
 using truv::ExitStatus;
 
-constexpr const char* kUsage =
-    "Usage: truv [OPTION]... [DECK]\n"
-    "Design calculation of a skew reinforced-concrete box culvert with wing walls.\n"
-    "\n"
-    "Reads the input deck DECK (standard input when DECK is absent or '-') and\n"
-    "writes the two-page results report to standard output.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
-    "\n"
-    "Exit status:\n"
-    "  0    the report was written\n"
-    "  1    the report was written, but some results are not finite numbers\n"
-    "       (a warning on standard error names them)\n"
-    "  2    the skew angle is too small for the culvert length: no report\n"
-    "  3    the output could not be written whole\n"
-    "  64   the command line is wrong\n"
-    "  255  the input deck could not be read: no report\n";
+int status(ExitStatus s) { return static_cast<int>(s); }
 
-// Writes all of `data` to `stream`; false if any of it could not be written.
+// Writes all of `data` to `stream` and flushes it; false if any of it could
+// not be written.
 bool write_all(std::FILE* stream, std::string_view data) {
   if (!data.empty() && std::fwrite(data.data(), 1, data.size(), stream) != data.size()) {
     return false;
@@ -55,24 +43,28 @@ bool write_all(std::FILE* stream, std::string_view data) {
 }
 
 // Reports on standard error; nothing more can be done if that fails too.
-void complain(const std::string& message) {
-  const std::string line = "truv: " + message + "\n";
-  (void)write_all(stderr, line);
+void complain(const std::string& message) { (void)write_all(stderr, "truv: " + message + "\n"); }
+
+int output_failed(const std::string& what) {
+  const int e = errno;
+  complain("cannot write " + what + (e != 0 ? std::string(": ") + std::strerror(e) : ""));
+  return status(ExitStatus::kOutputFailed);
 }
 
-int output_failed(const char* what) {
-  complain(std::string("cannot write ") + what + ": " + std::strerror(errno));
-  return static_cast<int>(ExitStatus::kOutputFailed);
-}
-
-struct Options {
-  std::string deck_path;  // empty: standard input
-};
-
-int usage_error(const std::string& message) {
-  complain(message);
-  complain("try 'truv --help' for more information");
-  return static_cast<int>(ExitStatus::kUsage);
+// Writes the whole drawing to `path`; false (with a message) on failure.
+bool write_drawing(const std::string& path, const truv::Result& result) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    complain("cannot create drawing '" + path + "': " + std::strerror(errno));
+    return false;
+  }
+  const bool ok = write_all(f, truv::culvert_svg(result));
+  const int e = errno;
+  if (std::fclose(f) != 0 || !ok) {
+    complain("cannot write drawing '" + path + "': " + std::strerror(ok ? errno : e));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -82,61 +74,69 @@ int main(int argc, char** argv) {
   // failed write is reported and gives its own exit status.
   std::signal(SIGPIPE, SIG_IGN);
 
-  Options options;
-  bool only_operands = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (!only_operands && (arg == "-h" || arg == "--help")) {
-      return write_all(stdout, kUsage) ? 0 : output_failed("the help text");
-    }
-    if (!only_operands && (arg == "-V" || arg == "--version")) {
-      return write_all(stdout, "truv " TRUV_VERSION "\n") ? 0 : output_failed("the version");
-    }
-    if (!only_operands && arg == "--") {
-      only_operands = true;
-      continue;
-    }
-    if (!only_operands && arg.size() > 1 && arg[0] == '-') {
-      return usage_error("unknown option '" + std::string(arg) + "'");
-    }
-    if (!options.deck_path.empty()) return usage_error("only one input deck can be given");
-    options.deck_path = arg == "-" ? std::string() : std::string(arg);
+  const auto parsed = truv::parse_options(argc, argv);
+  if (const auto* error = std::get_if<truv::UsageError>(&parsed)) {
+    complain(error->message);
+    complain("try 'truv --help' for more information");
+    return status(ExitStatus::kUsage);
+  }
+  const truv::Options& options = std::get<truv::Options>(parsed);
+  if (options.help) {
+    return write_all(stdout, truv::usage_text()) ? 0 : output_failed("the help text");
+  }
+  if (options.version) {
+    return write_all(stdout, "truv " TRUV_VERSION "\n") ? 0 : output_failed("the version");
   }
 
+  // Read the deck.
   const std::string source = options.deck_path.empty() ? "standard input" : options.deck_path;
   std::FILE* in = stdin;
   if (!options.deck_path.empty()) {
     in = std::fopen(options.deck_path.c_str(), "rb");
     if (in == nullptr) {
       complain("cannot open input deck '" + options.deck_path + "': " + std::strerror(errno));
-      return static_cast<int>(ExitStatus::kBadDeck);
+      return status(ExitStatus::kBadDeck);
     }
   }
-  truv::DeckResult read = truv::read_deck(in);
+  const truv::DeckResult read = truv::read_deck(in);
   if (in != stdin) std::fclose(in);
   if (const auto* error = std::get_if<truv::DeckError>(&read)) {
     complain(source + ":" + std::to_string(error->line) + ":" + std::to_string(error->column) +
              ": " + error->message);
-    return static_cast<int>(ExitStatus::kBadDeck);
+    return status(ExitStatus::kBadDeck);
   }
   const truv::Deck& deck = std::get<truv::Deck>(read);
 
-  const truv::Result result = truv::calculate(deck);
-  if (result.outcome == truv::Outcome::kSkewStop) {
-    if (!write_all(stdout, truv::skew_stop_output())) return output_failed("standard output");
-    (void)write_all(stderr, truv::skew_stop_text());
-    return static_cast<int>(ExitStatus::kSkewStop);
+  if (!options.sweeps.empty()) return truv::run_sweep(deck, options, stdout, stderr);
+
+  const truv::Result result = truv::calculate(deck, options.constants);
+  const bool json = options.format == truv::OutputFormat::kJson;
+
+  if (!options.svg_path.empty() && !write_drawing(options.svg_path, result)) {
+    return status(ExitStatus::kOutputFailed);
   }
 
-  std::string report = truv::SS(result.d, result.d.comd.RSH, result.EQIVM, result.K1,
-                                result.BETA0, result.BETA, result.title);
-  if (isatty(STDOUT_FILENO)) report = truv::for_character_device(report);
-  if (!write_all(stdout, report)) return output_failed("the report");
+  if (result.outcome == truv::Outcome::kSkewStop) {
+    const std::string out = json ? truv::json_document(result) : truv::skew_stop_output();
+    if (!write_all(stdout, out)) return output_failed("standard output");
+    (void)write_all(stderr, truv::skew_stop_text());
+    return status(ExitStatus::kSkewStop);
+  }
+
+  std::string out;
+  if (json) {
+    out = truv::json_document(result);
+  } else {
+    out = truv::SS(result.d, result.d.comd.RSH, result.EQIVM, result.K1, result.BETA0,
+                   result.BETA, result.title);
+    if (isatty(STDOUT_FILENO)) out = truv::for_character_device(out);
+  }
+  if (!write_all(stdout, out)) return output_failed(json ? "the JSON document" : "the report");
 
   const std::string warning = truv::non_finite_warning(result);
   if (!warning.empty()) {
     complain(warning);
-    return static_cast<int>(ExitStatus::kNonFinite);
+    return status(ExitStatus::kNonFinite);
   }
-  return static_cast<int>(ExitStatus::kOk);
+  return status(ExitStatus::kOk);
 }

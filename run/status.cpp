@@ -8,6 +8,4 @@ std::string skew_stop_output() { return "  \n # SKEW ANGLE GA CHIISAI(SIDPRES) \
 
 std::string skew_stop_text() { return "\nSTOP 2222\n"; }
 
-std::string non_finite_warning(const Result&) { return {}; }
-
 }  // namespace truv

@@ -21,8 +21,4 @@ std::string skew_stop_output();
 // The stop text that follows on standard error.
 std::string skew_stop_text();
 
-// One warning naming every reported quantity that is not a finite number and
-// the likely cause where the deck shows it; empty when all are finite.
-std::string non_finite_warning(const Result& result);
-
 }  // namespace truv

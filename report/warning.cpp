@@ -1,0 +1,66 @@
+#include "report/warning.hpp"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "report/quantities.hpp"
+
+namespace truv {
+
+namespace {
+
+// Inputs that make a quotient of the calculation undefined when they are 0.
+std::vector<std::string> likely_causes(const Result& r) {
+  const Design& d = r.d;
+  std::vector<std::string> causes;
+  if (d.com9.BETA == 0) {
+    causes.push_back("BETA is 0: the side-wall springs carry nothing and the spring system is singular");
+  }
+  if (d.com9.BETA0 == 0) {
+    causes.push_back("BETA0 is 0: the bottom-slab springs carry nothing and the spring system is singular");
+  }
+  if (d.comb.MN == 0) causes.push_back("MN is 0: the wing-wall heights divide by it");
+  if (d.comb.NN == 0) causes.push_back("NN is 0: the slope runs along the walls divide by it");
+  if (d.com2.H0 == 0) causes.push_back("the outer height H0 = H + T1 + T2 is 0");
+  if (d.comb.GS == 0) causes.push_back("GS is 0: the earth-pressure coefficients divide by it");
+  return causes;
+}
+
+}  // namespace
+
+std::string non_finite_warning(const Result& result) {
+  const std::vector<const ReportQuantity*> bad = non_finite_quantities(result);
+  if (bad.empty()) return {};
+
+  // A table column is named once, with the rows that are affected (the
+  // table itself is listed row by row).
+  std::vector<std::pair<std::string_view, std::vector<int>>> columns;
+  for (const ReportQuantity* q : bad) {
+    auto it = columns.begin();
+    while (it != columns.end() && it->first != q->name) ++it;
+    if (it == columns.end()) it = columns.insert(columns.end(), {q->name, {}});
+    if (q->row != 0) it->second.push_back(q->row);
+  }
+  std::string names;
+  for (const auto& [name, rows] : columns) {
+    if (!names.empty()) names += ", ";
+    names += name;
+    if (rows.empty()) continue;
+    if (rows.size() == 9) {
+      names += " (all rows)";
+      continue;
+    }
+    names += rows.size() == 1 ? " (row " : " (rows ";
+    for (std::size_t i = 0; i < rows.size(); ++i) names += (i ? "," : "") + std::to_string(rows[i]);
+    names += ")";
+  }
+  std::string text = "warning: " + std::to_string(bad.size()) +
+                     (bad.size() == 1 ? " reported value is" : " reported values are") +
+                     " not a finite number: " + names;
+  const std::vector<std::string> causes = likely_causes(result);
+  for (const std::string& cause : causes) text += "; " + cause;
+  return text;
+}
+
+}  // namespace truv

@@ -1,0 +1,43 @@
+// The command line of truv.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "run/truv.hpp"
+
+namespace truv {
+
+enum class OutputFormat { kText, kJson };
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::string deck_path;  // empty: standard input
+  OutputFormat format = OutputFormat::kText;
+  std::string svg_path;   // empty: no drawing
+  Constants constants;    // the built-in constants, with any --set applied
+  std::vector<std::string> sets;    // the --set arguments as given, NAME=VALUE
+  std::vector<std::string> sweeps;  // the --sweep arguments as given, NAME=FROM:TO:STEP
+  std::string columns;    // --columns A,B,... (empty: every column)
+  int jobs = 0;           // --jobs N (0: one per core)
+  long max_runs = 1000000;  // --max-runs N
+};
+
+struct UsageError {
+  std::string message;
+};
+
+// Parses argv[1..argc-1].  Options may stand before or after the deck; "--"
+// ends the options.
+std::variant<Options, UsageError> parse_options(int argc, const char* const* argv);
+
+// Applies one --set NAME=VALUE to `constants`; returns an error message, or
+// an empty string when it was applied.
+std::string apply_set(Constants& constants, const std::string& assignment);
+
+// The help text, with every option and exit status.
+const char* usage_text();
+
+}  // namespace truv
