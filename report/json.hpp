@@ -1,13 +1,63 @@
+// The results of one calculation as a JSON document, for other programs.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "run/truv.hpp"
 
 namespace truv {
 
-// One JSON document with the title, the outcome, every input quantity and
-// constant and every result of the calculation.
+// One JSON document (UTF-8, ended by a line feed) with the title, the
+// status, every input quantity and constant, every result the report prints
+// (grouped and named as the report groups and names them, each with its
+// unit), the design words the report leaves out, and the equilibrium check
+// of the compatibility system.  Every number is the stored single-precision
+// value in the shortest form that reads back to the same float; a value
+// that is not a finite number is null and is named in "warnings".  On the
+// skew stop the document holds the input, the constants and the geometry
+// computed up to the check, and no results.
 std::string json_document(const Result& result);
 
+// The document's "status": "skew-check-stop" when the calculation stopped
+// on the skew check, "non-finite" when a reported quantity is not a finite
+// number (the text report then exits with status 1), "ok" otherwise.
+std::string_view result_status(const Result& result);
+
+// How well the solved displacement terms satisfy the assembled 6 x 6 system
+// of the soil springs, evaluated in extended precision from the stored
+// matrix, loads and solution.  Rows 1 to 3 are forces (kN) along x, y and z,
+// rows 4 to 6 moments (kN·m) for the rotations SY, SI and SZ.
+struct EquilibriumCheck {
+  // r_i = sum_j A_ij x_j - F_i.
+  std::array<Ext, 6> residual{};
+  // max_j |F_j|, the largest load of the system.
+  Ext load_scale = 0;
+  // |r_i| / max_j |F_j|.
+  std::array<Ext, 6> relative_to_loads{};
+  // |r_i| / (sum_j |A_ij x_j| + |F_i|): the residual against the size of the
+  // terms that cancel in row i, so 1e-7 is single-precision rounding
+  // whatever the units of the row.
+  std::array<Ext, 6> relative_to_row{};
+};
+
+// A relative measure with a zero denominator is 0 when its residual is 0
+// too and an infinity otherwise.
+EquilibriumCheck equilibrium_check(const SpringSystem& system);
+
+namespace json_internal {
+
+// `bytes` as a JSON string literal, quotes included: '"' and '\' are
+// escaped, every control character (0x00 to 0x1F and 0x7F) becomes \u00XX,
+// valid UTF-8 passes unchanged, and each byte that is not part of a valid
+// UTF-8 sequence (a stray continuation byte, a cut or overlong sequence, a
+// surrogate, a code point beyond U+10FFFF) becomes \ufffd.
+std::string quoted(std::string_view bytes);
+
+// The shortest decimal form that reads back as the same float, or "null"
+// for a NaN or an infinity.
+std::string number(float value);
+
+}  // namespace json_internal
 }  // namespace truv

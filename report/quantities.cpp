@@ -128,7 +128,7 @@ std::vector<ReportQuantity> build() {
   for (int row = 1; row <= 9; ++row) {
     for (const auto& [name, column] : columns) {
       q.push_back({name, row, name == "Y" ? "M" : "kN/M2", G::kHorizontalPressure,
-                   [column, row](const Result& r) { return (r.d.comc.*column)[row - 1].f(); }});
+                   [member = column, row](const Result& r) { return (r.d.comc.*member)[row - 1].f(); }});
     }
   }
 

@@ -13,15 +13,9 @@
 #include <string_view>
 #include <variant>
 
-#include "report/json.hpp"
-#include "report/report.hpp"
-#include "report/svg.hpp"
-#include "report/warning.hpp"
 #include "run/cli.hpp"
-#include "run/deck.hpp"
-#include "run/status.hpp"
 #include "run/sweep.hpp"
-#include "run/truv.hpp"
+#include "truv/truv.hpp"
 
 #ifndef TRUV_VERSION
 #define TRUV_VERSION "unknown"
