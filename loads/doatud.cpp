@@ -1,6 +1,10 @@
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "loads/loads.hpp"
+#include "loads/trial_wedge.hpp"
+#include "run/truv.hpp"
 
 namespace truv {
 
@@ -42,6 +46,254 @@ void DOATUD(const Design& d, float ZW, Real& PH) {
     P = std::tan(static_cast<Ext>(psi)) * W /
         (std::tan(static_cast<Ext>(PHAIR) / 3.0) * std::tan(static_cast<Ext>(psi)) + 1.0);
     if (P > PHMAX) PHMAX = P;
+  }
+  PH = PHMAX;
+}
+
+// The terms of the search that depend only on PI and PHAIR, for the planes
+// the friction angle allows (PI/2 - omega - PHAIR > 0): psi and, for the
+// bounds, its tangent in double precision.
+struct FrictionTerms {
+  Real PI, PHAIR;
+  Ext tan_third = 0;
+  int planes = 0;
+  Real psi[TrialWedges::kMaxTrials];
+  double tan_psi_d[TrialWedges::kMaxTrials];
+};
+
+namespace {
+
+// The trial angles omega = (k - 1) 0.01, their tangents and half tangents
+// are the same for every deck: formed once, on first use, and only read
+// afterwards.
+struct TrialAngles {
+  Real omega[TrialWedges::kMaxTrials];
+  Ext tan_omega[TrialWedges::kMaxTrials];
+  double tan_omega_d[TrialWedges::kMaxTrials];
+};
+
+const TrialAngles& trial_angles() {
+  static const TrialAngles angles = [] {
+    TrialAngles a{};
+    for (int k = 1; k <= TrialWedges::kMaxTrials; ++k) {
+      a.omega[k - 1] = static_cast<Ext>(k - 1) * 0.01f;
+      a.tan_omega[k - 1] = std::tan(static_cast<Ext>(a.omega[k - 1]));
+      a.tan_omega_d[k - 1] = static_cast<double>(a.tan_omega[k - 1]);
+    }
+    return a;
+  }();
+  return angles;
+}
+
+// The planes of the search for PI, as the search counts them.
+int plane_count(const Real& PI) { return INT(PI / 2.0 / 0.01f + 1.0); }
+
+// The friction terms of the built-in friction angle, PHAIR = 30/180 PI, which
+// nearly every deck has: formed once, on first use, and only read afterwards.
+const FrictionTerms& builtin_friction() {
+  static const FrictionTerms terms = [] {
+    FrictionTerms t{};
+    t.PI = 3.14159f;
+    // As the driver forms it.
+    const Real PHAI(Constants{}.PHAI);
+    t.PHAIR = PHAI / 180.0 * t.PI;
+    const TrialAngles& angles = trial_angles();
+    t.tan_third = std::tan(static_cast<Ext>(t.PHAIR) / 3.0);
+    const int N = std::min(plane_count(t.PI), TrialWedges::kMaxTrials);
+    for (int k = 1; k <= N; ++k) {
+      const Real& omega = angles.omega[k - 1];
+      if (t.PI / 2.0 - omega - t.PHAIR <= 0) break;
+      const int i = t.planes++;
+      t.psi[i] = t.PI / 2.0 - omega - t.PHAIR;
+      t.tan_psi_d[i] = std::tan(static_cast<double>(t.psi[i].f()));
+    }
+    return t;
+  }();
+  return terms;
+}
+
+// Relative error of one stored value against the exact value of its
+// formula: the rounding to single precision and the few extended-precision
+// roundings before it.
+constexpr double kStored = 0x1p-24 + 0x1p-60;
+// The margin of a bound.  The stored-value errors, their products and the
+// double-precision evaluation of the bound itself (below 1e-14 relative) sum
+// to less than 1.02 kStored per unit of size; twice kStored leaves room to
+// spare, at the cost of a few more planes evaluated in full.
+constexpr double kMargin = 2.0 * kStored;
+// Absolute room for a stored value that falls below the normal range.
+constexpr double kTiny = 1e-28;
+
+// Trial plane i of the search on a section of height ZW, exactly as the
+// search forms it; rise2 is (D + ZW)^2.
+Real trial_thrust(const Design& d, TrialWedges& w, int i, float ZW, Ext rise2) {
+  const COMB& cb = d.comb;
+  const Ext tan_omega = trial_angles().tan_omega[i];
+  if (!w.have_tan_psi[i]) {
+    const Real& psi = w.shared != nullptr ? w.shared->psi[i] : w.psi[i];
+    w.tan_psi[i] = std::tan(static_cast<Ext>(psi));
+    w.p_denominator[i] = w.tan_third * w.tan_psi[i] + 1.0;
+    w.have_tan_psi[i] = true;
+  }
+  const Ext tan_psi = w.tan_psi[i];
+  const Ext p_denominator = w.p_denominator[i];
+  Real X, A, B, W, P;
+  X = -tan_omega * ZW / w.x_denominator[i];
+  if (w.d_nn > X) {
+    A = (X / cb.NN + ZW) * X / 2.0;
+    B = X * X / cb.NN / 2.0;
+  } else {
+    A = rise2 * tan_omega / 2.0;
+    B = w.b_level;
+  }
+  W = (A - B) * cb.GS;
+  P = tan_psi * W / p_denominator;
+  return P;
+}
+
+}  // namespace
+
+void prepare_trial_wedges(const Design& d, TrialWedges& w) {
+  const COMB& cb = d.comb;
+  const Real& PHAIR = d.com1.PHAIR;
+  const Real& D = d.com2.D;
+
+  const int N = plane_count(cb.PI);
+  w.usable = N <= TrialWedges::kMaxTrials;
+  w.trials = 0;
+  w.bounded = false;
+  if (!w.usable) return;
+
+  const TrialAngles& angles = trial_angles();
+  const FrictionTerms& builtin = builtin_friction();
+  w.shared = cb.PI.bits() == builtin.PI.bits() && PHAIR.bits() == builtin.PHAIR.bits()
+                 ? &builtin
+                 : nullptr;
+  w.d_nn = D * cb.NN;
+  w.b_level = D * D * cb.NN / 2.0;
+  if (w.shared != nullptr) {
+    // The search ends where tan omega first exceeds NN, or where the
+    // friction angle ends it.
+    w.tan_third = w.shared->tan_third;
+    for (int k = 1; k <= w.shared->planes; ++k) {
+      const Ext tan_omega = angles.tan_omega[k - 1];
+      if (tan_omega > cb.NN) break;
+      const int i = w.trials++;
+      w.x_denominator[i] = tan_omega / cb.NN - 1.0;
+      w.have_tan_psi[i] = false;
+    }
+  } else {
+    w.tan_third = std::tan(static_cast<Ext>(PHAIR) / 3.0);
+    for (int k = 1; k <= N; ++k) {
+      const Real& omega = angles.omega[k - 1];
+      const Ext tan_omega = angles.tan_omega[k - 1];
+      if (tan_omega > cb.NN || cb.PI / 2.0 - omega - PHAIR <= 0) break;
+      const int i = w.trials++;
+      w.x_denominator[i] = tan_omega / cb.NN - 1.0;
+      w.psi[i] = cb.PI / 2.0 - omega - PHAIR;
+      w.have_tan_psi[i] = false;
+    }
+  }
+
+  // The bounds hold for decks of ordinary size; a slope, cover and soil
+  // weight far outside it, or a negative friction angle, are evaluated in
+  // full.
+  const double nn = cb.NN.f(), cover = D.f(), gs = cb.GS.f();
+  const double tan_third = static_cast<double>(w.tan_third);
+  w.bounded = nn >= 1e-3 && nn <= 1e3 && std::fabs(cover) <= 1e4 && std::fabs(gs) >= 1e-3 &&
+              std::fabs(gs) <= 1e4 && tan_third >= 0 && tan_third <= 1e6;
+  if (!w.bounded) return;
+  w.d = cover;
+  w.d_nn_d = cover * nn;  // exact, like D NN
+  w.b_level_d = w.b_level.f();
+  for (int i = 0; i < w.trials; ++i) {
+    const double tan_omega = angles.tan_omega_d[i];
+    const double tan_psi = w.shared != nullptr ? w.shared->tan_psi_d[i]
+                                               : std::tan(static_cast<double>(w.psi[i].f()));
+    const double xf = -tan_omega / static_cast<double>(w.x_denominator[i]);
+    // With tan psi >= 0 and tan(PHAIR/3) >= 0 the denominator is at least 1.
+    const double g = tan_psi * gs / (tan_third * tan_psi + 1.0);
+    const double ax = std::fabs(xf), ag = std::fabs(g);
+    // A + B of a plane on the slope over ZW^2, and the size of all terms of
+    // its thrust over ZW^2.
+    const double ab = (ax / nn + 1.0) * ax * 0.5 + xf * xf / nn * 0.5;
+    const double size = ag * (ax + ab) + ag * ax * 0.5;
+    const bool can_bound = tan_psi >= 0 && ax <= 1e12 && (xf == 0 || ax >= 1e-3) &&
+                           ag <= 1e12 && ab <= 1e20 && size <= 1e22;
+    w.x_factor[i] = can_bound ? xf : std::nan("");
+    w.slope_thrust[i] = g * xf * 0.5;
+    w.slope_margin[i] = kMargin * size;
+    w.thrust_factor[i] = g;
+  }
+}
+
+// The thrust of each plane in closed form, with X = x_factor ZW.  A plane
+// that meets the slope has A - B = ZW X / 2 exactly, whatever the stored X
+// is; one that meets the level ground has A = (D + ZW)^2 tan omega / 2 and
+// the fixed B.  The stored X, A, B, W and P each carry one rounding of at
+// most kStored of the value formed; in W = (A - B) GS the roundings of A and
+// B count with their own size, not with that of A - B.  The margin e of a
+// plane adds them all up, so the stored thrust lies within p -+ e.
+void DOATUD(const Design& d, TrialWedges& w, float ZW, Real& PH) {
+  const Real& D = d.com2.D;
+  // (D + ZW)^2 of the planes that reach the level ground.
+  const Ext rise2 = (D + ZW) * (D + ZW);
+
+  Real PHMAX, P;
+  PHMAX = 0.0f;
+  const double zw = ZW;
+  const double azw = std::fabs(zw);
+  if (!w.bounded || !(zw == 0 || (azw >= 1e-4 && azw <= 1e4))) {
+    for (int i = 0; i < w.trials; ++i) {
+      P = trial_thrust(d, w, i, ZW, rise2);
+      if (P > PHMAX) PHMAX = P;
+    }
+    PH = PHMAX;
+    return;
+  }
+
+  // First pass: an upper bound of each plane's thrust (infinite where the
+  // pass cannot tell), and the largest lower bound, which the governing
+  // thrust reaches at least; it is never below 0.
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  double upper[TrialWedges::kMaxTrials];
+  double lowest = 0;
+  const double zw2 = zw * zw;
+  const double rise2_d = (w.d + zw) * (w.d + zw);
+  const double b = w.b_level_d;
+  const TrialAngles& angles = trial_angles();
+  for (int i = 0; i < w.trials; ++i) {
+    const double x = w.x_factor[i] * zw;
+    // The stored X lies within kStored |X| of x: the side of the crest it
+    // falls on must be certain.
+    const double side = kMargin * std::fabs(x);
+    double p, e;
+    if (w.d_nn_d > x + side) {
+      p = w.slope_thrust[i] * zw2;
+      e = w.slope_margin[i] * zw2 + kTiny;
+    } else if (w.d_nn_d < x - side) {
+      const double a = rise2_d * angles.tan_omega_d[i] * 0.5;
+      const double g = w.thrust_factor[i];
+      p = g * (a - b);
+      // |p| is |g| |a - b|.
+      e = kMargin * std::fabs(g) * (std::fabs(a) + 2.0 * std::fabs(a - b)) + kTiny;
+    } else {
+      upper[i] = kInf;
+      continue;
+    }
+    upper[i] = p + e;
+    lowest = std::max(lowest, p - e);
+  }
+
+  // Second pass: the planes that may govern, exactly as written.  The
+  // governing thrust does not depend on the order of the planes: a later
+  // plane replaces it only when strictly larger, equal positive thrusts are
+  // the same word, and a NaN never governs.
+  for (int i = 0; i < w.trials; ++i) {
+    if (upper[i] >= lowest && upper[i] > 0) {
+      P = trial_thrust(d, w, i, ZW, rise2);
+      if (P > PHMAX) PHMAX = P;
+    }
   }
   PH = PHMAX;
 }

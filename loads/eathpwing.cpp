@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "loads/loads.hpp"
@@ -37,27 +38,44 @@ void EATHPWING(Design& d, float X0, float YW, float CW, Row9& XP, Row9& FL, Row9
 
   DX = LW / 8.0;
 
-  Real xp, F, M, z, sa, sl, q, dq, e, w, f, m;
+  // The level count, and the load and the reached wall length of each
+  // level, are the same for every position of the wheel: formed once for
+  // the first kCachedLevels levels, as each position would form them.
+  const int nz = INT((LW / cb.MN + cb.HW1 - a) / DZ);
+  // nz + 1 levels; a negative count gives none.
+  const long long levels = static_cast<long long>(nz) + 1;
+  auto level = [&](long long j, Real& sl, Real& dq, Real& awa) {
+    Real z, sa, q;
+    z = static_cast<Ext>(j - 1) * DZ;
+    sa = sa0 + z;
+    sl = 2.0 * z + sl0;
+    q = cb.PL / (sa * sl);
+    dq = KA * q * DZ;
+    // Wall length reached at this depth, measured from the root: the wall
+    // top falls towards the tip at 1 in MN below the tip height HW1.
+    awa = LW - (z + a - cb.HW1) * cb.MN;
+    if (z + a < cb.HW1) awa = LW;
+  };
+  constexpr int kCachedLevels = 64;
+  Real level_sl[kCachedLevels], level_dq[kCachedLevels], level_awa[kCachedLevels];
+  const int cached = static_cast<int>(std::clamp<long long>(levels, 0, kCachedLevels));
+  for (int j = 1; j <= cached; ++j) level(j, level_sl[j - 1], level_dq[j - 1], level_awa[j - 1]);
+
+  Real xp, F, M, sl, dq, e, w, f, m;
   for (int i = 0; i <= 8; ++i) {
     XP[i] = static_cast<Ext>(i) * DX;
     xp = static_cast<Ext>(i) * DX + X0;
 
-    const int nz = INT((LW / cb.MN + cb.HW1 - a) / DZ);
     F = 0.0f;
     M = 0.0f;
-    // nz + 1 levels; a negative count gives none.
-    const long long levels = static_cast<long long>(nz) + 1;
     for (long long j = 1; j <= levels; ++j) {
-      z = static_cast<Ext>(j - 1) * DZ;
-      sa = sa0 + z;
-      sl = 2.0 * z + sl0;
-      q = cb.PL / (sa * sl);
-      dq = KA * q * DZ;
-
-      // Wall length reached at this depth, measured from the root: the wall
-      // top falls towards the tip at 1 in MN below the tip height HW1.
-      AWA = LW - (z + a - cb.HW1) * cb.MN;
-      if (z + a < cb.HW1) AWA = LW;
+      if (j <= kCachedLevels) {
+        sl = level_sl[j - 1];
+        dq = level_dq[j - 1];
+        AWA = level_awa[j - 1];
+      } else {
+        level(j, sl, dq, AWA);
+      }
 
       // Gap e between the root and the near edge of the loaded width, and
       // the loaded width w beyond it.

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "loads/loads.hpp"
+#include "loads/trial_wedge.hpp"
 
 namespace truv {
 
@@ -19,7 +20,11 @@ void PVV(Design& d) {
   d.com0.DX = LW / 20.0;
 
   // Earth thrust: every section carries the full step, the tip and the root
-  // included.
+  // included.  The terms of the trial-wedge search that are the same for
+  // every section are formed once.
+  TrialWedges wedges;
+  prepare_trial_wedges(d, wedges);
+
   Real FWE, MWE, x, ZW, PH, f;
   FWE = 0.0f;
   MWE = 0.0f;
@@ -28,7 +33,11 @@ void PVV(Design& d) {
     ZW = x / cb.MN + cb.HW1;
     // A thin cover gets the lower height allowance.
     if (d.com2.D < 0.3f) ZW = x / cb.MN + cb.HW2;
-    DOATUD(d, ZW.f(), PH);
+    if (wedges.usable) {
+      DOATUD(d, wedges, ZW.f(), PH);
+    } else {
+      DOATUD(d, ZW.f(), PH);
+    }
     f = PH * d.com0.DX;
     FWE = FWE + f;
     MWE = MWE + (LW - x) * f;

@@ -1,0 +1,130 @@
+// Benchmarks: the whole calculation of one deck (the reference deck and a
+// fixed set of varied decks), the trial-wedge search of the wing walls (as
+// prepared and as written), the results report, and a sweep of 100,000
+// decks on 1, 2, 4 and all threads.
+//
+//     cmake --preset bench && cmake --build --preset bench
+//     build/bench/bench/truv_bench
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "loads/loads.hpp"
+#include "report/report.hpp"
+#include "run/cli.hpp"
+#include "run/sweep.hpp"
+#include "run/truv.hpp"
+#include "support.hpp"
+#include "sweep/deck_generator.hpp"
+
+namespace {
+
+using truv::testing::DeckCase;
+
+void BM_ReferenceDeck(benchmark::State& state) {
+  const truv::Deck deck = truv::testing::reference_deck();
+  for (auto _ : state) {
+    truv::Result r = truv::calculate(deck);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_ReferenceDeck)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The decks of the result checksums: every branch of the calculation, and
+// 320 random decks, a quarter of them with other constants.
+const std::vector<DeckCase>& varied_decks() {
+  static const std::vector<DeckCase> decks = [] {
+    std::vector<DeckCase> d = truv::testing::branch_cases();
+    const std::vector<DeckCase> r = truv::testing::random_cases(320);
+    d.insert(d.end(), r.begin(), r.end());
+    return d;
+  }();
+  return decks;
+}
+
+void BM_VariedDecks(benchmark::State& state) {
+  const std::vector<DeckCase>& decks = varied_decks();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const DeckCase& c = decks[i];
+    truv::Result r = truv::calculate(c.deck, c.constants);
+    benchmark::DoNotOptimize(r);
+    if (++i == decks.size()) i = 0;
+  }
+}
+BENCHMARK(BM_VariedDecks)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The wing-wall stage of the reference deck: 21 trial-wedge searches and
+// four wheel lines.
+void BM_WingWallStage(benchmark::State& state) {
+  const truv::Design prepared = truv::testing::prepared(truv::testing::reference_deck());
+  for (auto _ : state) {
+    truv::Design d = prepared;
+    truv::PVV(d);
+    benchmark::DoNotOptimize(d);
+  }
+}
+BENCHMARK(BM_WingWallStage);
+
+// The 21 trial-wedge searches of the reference deck's wing wall, each
+// evaluating every plane as written: what the stage cost before.
+void BM_TrialWedgeSearchAsWritten(benchmark::State& state) {
+  const truv::Design d = truv::testing::prepared(truv::testing::reference_deck());
+  // The section heights of the stage: x / MN + HW1 at x = i LW / 20.
+  float zw[21];
+  for (int i = 0; i <= 20; ++i) {
+    truv::Real x, z;
+    x = static_cast<truv::Ext>(i) * truv::Real(0.2f);
+    z = x / d.comb.MN + d.comb.HW1;
+    zw[i] = z.f();
+  }
+  for (auto _ : state) {
+    for (const float h : zw) {
+      truv::Real ph;
+      truv::DOATUD(d, h, ph);
+      benchmark::DoNotOptimize(ph);
+    }
+  }
+}
+BENCHMARK(BM_TrialWedgeSearchAsWritten)->Unit(benchmark::kMicrosecond);
+
+void BM_Report(benchmark::State& state) {
+  const truv::Result r = truv::calculate(truv::testing::reference_deck());
+  for (auto _ : state) {
+    std::string report = truv::SS(r.d, r.d.comd.RSH, r.EQIVM, r.K1, r.BETA0, r.BETA, r.title);
+    benchmark::DoNotOptimize(report);
+  }
+}
+BENCHMARK(BM_Report);
+
+// 100 covers x 100 slopes x 10 wing-wall angles, every column, written to
+// /dev/null.  Argument: the threads (0: one per core).
+void BM_Sweep(benchmark::State& state) {
+  truv::Options o;
+  o.sweeps = {"D=0:9.9:0.1", "NN=0.5:5.45:0.05", "WSITA=30:75:5"};
+  o.jobs = static_cast<int>(state.range(0));
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  std::FILE* err = std::fopen("/dev/null", "w");
+  const truv::Deck deck = truv::testing::reference_deck();
+  for (auto _ : state) {
+    if (truv::run_sweep(deck, o, sink, err) != 0) state.SkipWithError("the sweep failed");
+  }
+  std::fclose(sink);
+  std::fclose(err);
+  state.counters["decks/s"] =
+      benchmark::Counter(100000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Sweep)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
