@@ -1,26 +1,66 @@
 // Fuzz target for the whole run from raw bytes: the deck reader, the
-// calculation and the report, all in memory.  Non-finite figures are normal
-// results of odd decks; anything a sanitizer reports is a fault.
+// calculation and every output (the report, its terminal form, the warning,
+// the JSON document and the drawing), all in memory.  Non-finite figures are
+// normal results of odd decks; anything a sanitizer reports is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
 
+#include "report/json.hpp"
 #include "report/report.hpp"
+#include "report/svg.hpp"
+#include "report/warning.hpp"
 #include "run/deck.hpp"
+#include "run/real.hpp"
 #include "run/status.hpp"
 #include "run/truv.hpp"
+
+namespace {
+
+// The wheel-load kernel sums the wing wall in levels of a twentieth of its
+// root height from the depth a = NNW D - D + YW + 0.75 of the first level
+// down, so the number of levels grows with D (1 - NNW) / (LW / MN + HW1)
+// without bound: a deck with a cover of 1E8 m keeps the calculation busy
+// for minutes.  That is the calculation doing what it is told, not a fault;
+// such decks are left out so that the fuzzer spends its time on the rest.
+// The estimate follows the wing-wall length of the geometry (default when
+// negative, capped at 8 m) and the wheel line nearest the wall (YW = 0),
+// which has the most levels.
+constexpr long double kMaxLevels = 20000.0L;
+
+bool too_many_wheel_load_levels(const truv::Deck& deck, const truv::Constants& c) {
+  const long double h0 = static_cast<long double>(deck.T1) + deck.T2 + deck.H;
+  long double lw = deck.LW;
+  if (lw < 0) lw = 0.5L - deck.T3 + (h0 - 0.2L - deck.T2) * deck.MN;
+  if (lw > 8.0L) lw = 8.0L;
+  const long double height = lw / deck.MN + c.HW1;
+  const long double a = deck.NNW * static_cast<long double>(deck.D) - deck.D + 0.75L;
+  const long double levels = (height - a) / (height / 20.0L);
+  // A NaN or an infinity gives no levels at all.
+  return levels > kMaxLevels && levels < 2147483648.0L;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const truv::DeckResult read = truv::read_deck(bytes);
-  const auto* deck = std::get_if<truv::Deck>(&read);
-  if (deck == nullptr) return 0;
-  const truv::Result result = truv::calculate(*deck);
-  if (result.outcome != truv::Outcome::kOk) return 0;
-  const std::string report = truv::SS(result.d, result.d.comd.RSH, result.EQIVM, result.K1,
-                                      result.BETA0, result.BETA, result.title);
-  const std::string device = truv::for_character_device(report);
-  const std::string warning = truv::non_finite_warning(result);
-  return report.empty() || device.empty() ? 0 : static_cast<int>(warning.size() & 0);
+  if (const auto* error = std::get_if<truv::DeckError>(&read)) {
+    // The program's message for an unreadable deck.
+    static_cast<void>(truv::describe(*error, "fuzz"));
+    return 0;
+  }
+  const truv::Deck& deck = std::get<truv::Deck>(read);
+  const truv::Constants constants;
+  if (too_many_wheel_load_levels(deck, constants)) return -1;  // not kept in the corpus
+
+  const truv::Result result = truv::calculate(deck, constants);
+  std::size_t written = truv::json_document(result).size() + truv::culvert_svg(result).size();
+  if (result.outcome == truv::Outcome::kOk) {
+    const std::string report = truv::SS(result.d, result.d.comd.RSH, result.EQIVM, result.K1,
+                                        result.BETA0, result.BETA, result.title);
+    written += truv::for_character_device(report).size() + truv::non_finite_warning(result).size();
+  }
+  return static_cast<int>(written & 0);
 }

@@ -1,5 +1,7 @@
 #include "run/cli.hpp"
 
+#include "run/sweep.hpp"
+
 #include <cerrno>
 #include <clocale>
 #include <locale.h>
@@ -68,6 +70,8 @@ std::string apply_set(Constants& constants, const std::string& assignment) {
 std::variant<Options, UsageError> parse_options(int argc, const char* const* argv) {
   Options o;
   bool have_deck = false;
+  bool format_given = false;
+  const char* sweep_only = nullptr;  // an option that only a sweep uses
   bool only_operands = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -109,6 +113,7 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
     } else if (name == "--format") {
       std::string f;
       if (!take_value(f)) return missing();
+      format_given = true;
       if (f == "text") {
         o.format = OutputFormat::kText;
       } else if (f == "json") {
@@ -128,24 +133,39 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
     } else if (name == "--sweep") {
       std::string s;
       if (!take_value(s)) return missing();
+      const auto axis = parse_sweep(s);
+      if (const auto* error = std::get_if<std::string>(&axis)) return UsageError{*error};
       o.sweeps.push_back(s);
     } else if (name == "--columns") {
       if (!take_value(o.columns)) return missing();
+      sweep_only = "--columns";
     } else if (name == "--jobs" || name == "-j") {
       std::string s;
       long n = 0;
       if (!take_value(s)) return missing();
       if (!parse_count(s, 1, 4096, n)) return UsageError{"--jobs: '" + s + "' is not a whole number from 1 to 4096"};
       o.jobs = static_cast<int>(n);
+      sweep_only = "--jobs";
     } else if (name == "--max-runs") {
       std::string s;
       long n = 0;
       if (!take_value(s)) return missing();
       if (!parse_count(s, 1, 1000000000000L, n)) return UsageError{"--max-runs: '" + s + "' is not a positive whole number"};
       o.max_runs = n;
+      sweep_only = "--max-runs";
     } else {
       return UsageError{"unknown option '" + arg + "'"};
     }
+  }
+  // Options that would otherwise be silently ignored.
+  if (o.sweeps.empty() && sweep_only != nullptr) {
+    return UsageError{std::string(sweep_only) + " only applies to --sweep"};
+  }
+  if (!o.sweeps.empty() && format_given) {
+    return UsageError{"--sweep writes CSV; it cannot be combined with --format"};
+  }
+  if (!o.sweeps.empty() && !o.svg_path.empty()) {
+    return UsageError{"--sweep cannot be combined with --svg"};
   }
   return o;
 }
