@@ -27,10 +27,10 @@ struct DeckCase {
   Constants constants;
 };
 
-// xorshift64*, one fixed sequence per seed.
+// xorshift64*, one fixed sequence per start value.
 class DeckRandom {
  public:
-  explicit DeckRandom(std::uint64_t seed) : s_(seed) {}
+  explicit DeckRandom(std::uint64_t start) : s_(start) {}
 
   std::uint64_t next() {
     s_ ^= s_ >> 12;
@@ -139,8 +139,8 @@ inline std::vector<DeckCase> branch_cases() {
 
 // `count` decks with every quantity drawn from a plausible range, now and
 // then replaced by 0 or a negative value; a quarter with other constants.
-inline std::vector<DeckCase> random_cases(int count, std::uint64_t seed = 0x5eedC0FFEE123457ULL) {
-  DeckRandom r(seed);
+inline std::vector<DeckCase> random_cases(int count, std::uint64_t start = 0x5eedC0FFEE123457ULL) {
+  DeckRandom r(start);
   std::vector<DeckCase> cases;
   for (int n = 0; n < count; ++n) {
     DeckCase c{base_deck(), Constants{}};
