@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
   // Read the deck.
   const std::string source = options.deck_path.empty() ? "standard input" : options.deck_path;
   std::FILE* in = stdin;
+  if (options.deck_path.empty() && isatty(STDIN_FILENO)) {
+    // Typed by hand: say what the program is waiting for.
+    complain("reading the input deck from the terminal; end it with Ctrl-D (truv --help for more)");
+  }
   if (!options.deck_path.empty()) {
     in = std::fopen(options.deck_path.c_str(), "rb");
     if (in == nullptr) {
