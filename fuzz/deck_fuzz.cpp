@@ -21,9 +21,11 @@ namespace {
 // The wheel-load kernel sums the wing wall in levels of a twentieth of its
 // root height from the depth a = NNW D - D + YW + 0.75 of the first level
 // down, so the number of levels grows with D (1 - NNW) / (LW / MN + HW1)
-// without bound: a deck with a cover of 1E8 m keeps the calculation busy
-// for minutes.  That is the calculation doing what it is told, not a fault;
-// such decks are left out so that the fuzzer spends its time on the rest.
+// without bound.  The kernel stops once its sums can no longer change, but
+// only for sensible signs of the other inputs; a deck that defeats that
+// keeps the calculation busy for minutes.  That is the calculation doing
+// what it is told, not a fault; such decks are left out so that the fuzzer
+// spends its time on the rest.
 // The estimate follows the wing-wall length of the geometry (default when
 // negative, capped at 8 m) and the wheel line nearest the wall (YW = 0),
 // which has the most levels.

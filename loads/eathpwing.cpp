@@ -5,6 +5,86 @@
 
 namespace truv {
 
+namespace {
+
+// Half a unit in the last place of a float's magnitude, at extended
+// precision.
+Ext half_ulp(const Real& v) {
+  const float m = std::fabs(v.f());
+  return (static_cast<Ext>(std::nextafter(m, INFINITY)) - static_cast<Ext>(m)) / 2.0;
+}
+
+// True when adding a term of magnitude below `bound` leaves `sum` as it is.
+bool settles(const Real& sum, Ext bound) {
+  if (bound == 0) return true;
+  return std::isfinite(sum.f()) && sum != 0 && bound < half_ulp(sum);
+}
+
+// True when no later level can change the sums F and M.  A later level has
+// a load |dq'| <= |dq| (its rectangle is no smaller), and a gap e' and a
+// width w' each between 0 and LW, so |f'| = |dq' w'| <= |dq| LW and
+// |m'| = |f' e' + w'^2 dq' / 2| <= 1.5 |dq| LW^2; the margin covers the
+// roundings of f' and m'.
+bool saturated(const Real& F, const Real& M, const Real& dq, const Real& LW) {
+  constexpr Ext kMargin = 1.0L + 1.0E-6L;
+  const Ext q = std::fabs(static_cast<Ext>(dq));
+  const Ext f_bound = q * LW * kMargin;
+  const Ext m_bound = (f_bound * LW + static_cast<Ext>(LW) * LW * q / 2.0) * kMargin;
+  return settles(F, f_bound) && settles(M, m_bound);
+}
+
+// The wall length AWA that levels j + 1 .. levels leave behind, formed as
+// the level loop forms it, and stopping where it stops.
+void finish_wall_length(long long j, long long levels, const Real& DZ, const Real& sl0,
+                        const Real& a, const Real& HW1, const Real& MN, const Real& LW,
+                        const Real& xp, Real& AWA) {
+  Real z, sl, e, w;
+  // A level above the depth HW1 at which the wall top starts to fall
+  // reaches the whole wall (AWA = LW), and with xp and LW not negative its
+  // loaded width stays within it, so it never ends the loop.  The depth of a
+  // level grows with j, so the first level below that depth is found by
+  // bisection; only the few levels from there to the root are formed.
+  auto above = [&](long long k) {
+    z = static_cast<Ext>(k - 1) * DZ;
+    return z + a < HW1;
+  };
+  long long lo = j + 1;
+  long long hi = levels;
+  if (lo > hi) return;
+  if (above(hi)) {
+    AWA = LW;
+    return;
+  }
+  while (lo < hi) {
+    const long long mid = lo + (hi - lo) / 2;
+    if (above(mid)) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  for (j = lo; j <= levels; ++j) {
+    z = static_cast<Ext>(j - 1) * DZ;
+    sl = 2.0 * z + sl0;
+    AWA = LW - (z + a - HW1) * MN;
+    if (z + a < HW1) AWA = LW;
+    if (sl / 2.0 >= LW - xp) {
+      e = 0.0f;
+    } else {
+      e = LW - xp - sl / 2.0;
+    }
+    if (e > 0) {
+      w = sl;
+    } else if (e == 0) {
+      w = LW - xp + sl / 2.0;
+    }
+    if (e + w > AWA) w = AWA - e;
+    if (w < 0) break;
+  }
+}
+
+}  // namespace
+
 // Lateral pressure of one line of wheel loads on a wing wall, for nine load
 // positions along the wall measured from its tip.  The wheel load spreads
 // with depth over a growing rectangle; its vertical pressure times the active
@@ -61,10 +141,25 @@ void EATHPWING(Design& d, float X0, float YW, float CW, Row9& XP, Row9& FL, Row9
   const int cached = static_cast<int>(std::clamp<long long>(levels, 0, kCachedLevels));
   for (int j = 1; j <= cached; ++j) level(j, level_sl[j - 1], level_dq[j - 1], level_awa[j - 1]);
 
+  // A wheel line whose spread starts far above the wall (a large cover with
+  // NNW below 1) has a level count that grows with the cover, up to the
+  // integer range.  The level loads fall off with depth, so F and M stop
+  // changing long before the last level: once no later level can add half a
+  // unit in the last place, every later sum rounds back to the same float,
+  // and the remaining levels are skipped.  That holds when the loads cannot
+  // grow in magnitude with depth and the loaded width stays within the wall
+  // length:
+  const bool can_saturate = KA >= 0 && DZ > 0 && sa0 > 0 && sl0 > 0 && cb.MN >= 0 &&
+                      LW >= 0 && std::isfinite(cb.PL.f()) && std::isfinite(KA.f()) &&
+                      std::isfinite(DZ.f()) && std::isfinite(sa0.f()) && std::isfinite(sl0.f()) &&
+                      std::isfinite(cb.MN.f()) && std::isfinite(LW.f()) &&
+                      std::isfinite(a.f()) && std::isfinite(cb.HW1.f());
+
   Real xp, F, M, sl, dq, e, w, f, m;
   for (int i = 0; i <= 8; ++i) {
     XP[i] = static_cast<Ext>(i) * DX;
     xp = static_cast<Ext>(i) * DX + X0;
+    const bool saturates = can_saturate && xp >= 0 && std::isfinite(xp.f());
 
     F = 0.0f;
     M = 0.0f;
@@ -97,6 +192,13 @@ void EATHPWING(Design& d, float X0, float YW, float CW, Row9& XP, Row9& FL, Row9
       m = f * e + w * w * dq / 2.0;
       F = F + f;
       M = M + m;
+
+      if (saturates && j > kCachedLevels && saturated(F, M, dq, LW)) {
+        // The last position leaves its last level's wall length in AWA;
+        // earlier ones are overwritten by the next position's first level.
+        if (i == 8) finish_wall_length(j, levels, DZ, sl0, a, cb.HW1, cb.MN, LW, xp, AWA);
+        break;
+      }
     }
     FL[i] = F;
     ML[i] = M;
