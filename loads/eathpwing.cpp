@@ -33,6 +33,25 @@ bool saturated(const Real& F, const Real& M, const Real& dq, const Real& LW) {
   return settles(F, f_bound) && settles(M, m_bound);
 }
 
+// The gap e between the root and the near edge of the loaded width sl of a
+// level, and the loaded width w beyond it, cut to the wall length AWA the
+// level reaches.  w keeps its previous value when e is neither positive nor
+// zero (a NaN), as the level loop leaves it.
+void loaded_width(const Real& sl, const Real& LW, const Real& xp, const Real& AWA, Real& e,
+                  Real& w) {
+  if (sl / 2.0 >= LW - xp) {
+    e = 0.0f;
+  } else {
+    e = LW - xp - sl / 2.0;
+  }
+  if (e > 0) {
+    w = sl;
+  } else if (e == 0) {
+    w = LW - xp + sl / 2.0;
+  }
+  if (e + w > AWA) w = AWA - e;
+}
+
 // The wall length AWA that levels j + 1 .. levels leave behind, formed as
 // the level loop forms it, and stopping where it stops.
 void finish_wall_length(long long j, long long levels, const Real& DZ, const Real& sl0,
@@ -68,17 +87,7 @@ void finish_wall_length(long long j, long long levels, const Real& DZ, const Rea
     sl = 2.0 * z + sl0;
     AWA = LW - (z + a - HW1) * MN;
     if (z + a < HW1) AWA = LW;
-    if (sl / 2.0 >= LW - xp) {
-      e = 0.0f;
-    } else {
-      e = LW - xp - sl / 2.0;
-    }
-    if (e > 0) {
-      w = sl;
-    } else if (e == 0) {
-      w = LW - xp + sl / 2.0;
-    }
-    if (e + w > AWA) w = AWA - e;
+    loaded_width(sl, LW, xp, AWA, e, w);
     if (w < 0) break;
   }
 }
@@ -172,19 +181,7 @@ void EATHPWING(Design& d, float X0, float YW, float CW, Row9& XP, Row9& FL, Row9
         level(j, sl, dq, AWA);
       }
 
-      // Gap e between the root and the near edge of the loaded width, and
-      // the loaded width w beyond it.
-      if (sl / 2.0 >= LW - xp) {
-        e = 0.0f;
-      } else {
-        e = LW - xp - sl / 2.0;
-      }
-      if (e > 0) {
-        w = sl;
-      } else if (e == 0) {
-        w = LW - xp + sl / 2.0;
-      }
-      if (e + w > AWA) w = AWA - e;
+      loaded_width(sl, LW, xp, AWA, e, w);
       // The spread lies beyond the wall here, and deeper levels reach less.
       if (w < 0) break;
 
