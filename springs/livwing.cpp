@@ -7,8 +7,11 @@ namespace truv {
 
 namespace {
 
-// Two thirds, as the single-precision constant of the moment formulas.
-constexpr float kTwoThirds = 0.6666667f;
+// Two thirds, the coefficient of the moment integrals, exact to the
+// precision of the arithmetic (the float 0.6666667 is a third of a float
+// step too large, and the ill-conditioned solve carries that into the
+// printed digits).
+constexpr Ext kTwoThirds = 2.0L / 3.0L;
 
 // One slot per segment (room for ten, segments 1 to 8 in use).
 using Slots = std::array<Real, 10>;
@@ -110,8 +113,8 @@ void LIVWING(Design& d, Real& RSH, Real& EQIVM, Real& /*K1*/, SpringSystem* keep
   fXB = 1.0 / c4.HAREF * c9.BETAB / c9.BETA * c9.ALFB;
   fYA = 1.0 / c4.HAREF * c9.BETAA * c9.ALFA;
   fYB = 1.0 / c4.HAREF * c9.BETAB * c9.ALFB;
-  fX3 = 1.0 / c4.HAREF * c9.BETAB / c9.BETA * kTwoThirds * H0;
-  fY3 = 1.0 / c4.HAREF * c9.BETAB * c9.ALFB * kTwoThirds * H0;
+  fX3 = 1.0 / c4.HAREF * c9.BETAB / c9.BETA * 2.0 / 3.0 * H0;
+  fY3 = 1.0 / c4.HAREF * c9.BETAB * c9.ALFB * 2.0 / 3.0 * H0;
   // Under the bottom slab: the mean bearing pressure over the plan area.
   f7 = 1.0 / c4.HAREF * (c8.PV / cb.GS + c8.PVI / cb.GC) / c5.AP;
 

@@ -196,6 +196,43 @@ TEST(CompatibilitySystem, NoBottomSubgradeRunsOnWithNonFiniteResults) {
   EXPECT_FALSE(std::isfinite(EQIVM.f()));
 }
 
+// Side wall A alone, with numbers chosen so that every moment integral of the
+// depth-proportional springs is an exact binary fraction: a 3 m high box with
+// the ground 3 m above its bottom, a 2 m strip under a slope of 4 m run per
+// metre of fall (starting 3 m from the inner end) and a 3 m level strip.
+// The entries are the integrals over the two strips of
+// (h - u/s - z) times z, z squared, x squared and x z, worked by hand:
+//   KXZ  = 6.75 + 13.5 = 20.25      KXZZ = 9.0 + 20.25 = 29.25
+//   KYXX = 118.5 + 40.5 = 159.0     KYXZ = 19.5 + 20.25 = 39.75
+// Each has a two-thirds in it; rounding that to 0.6666667 moves them off
+// these values by a unit in the last place.
+TEST(CompatibilitySystem, WallMomentIntegralsUseTwoThirdsExactly) {
+  Design d{};
+  d.com2.H0 = Real(3.0f);
+  d.com3.LA1 = Real(2.0f);
+  d.com3.LA2 = Real(3.0f);
+  d.com3.LA = Real(5.0f);
+  d.com3.LB = Real(0.0f);
+  d.com4.HA1 = Real(3.0f);
+  d.com4.HAREF = Real(1.0f);
+  d.com4.HB11 = Real(1.0f);
+  d.com1.NX = Real(4.0f);
+  d.com9.ALFA = Real(1.0f);
+  d.com9.ALFB = Real(1.0f);
+  d.com9.BETA = Real(1.0f);
+  d.comb.GS = Real(1.0f);
+  d.comb.GC = Real(1.0f);
+  d.com5.AP = Real(1.0f);
+  Real RSH, EQIVM, K1;
+  SpringSystem kept;
+  LIVWING(d, RSH, EQIVM, K1, &kept);
+  EXPECT_EQ(At(kept.A, 1, 4), 20.25f);  // sum of KXZ
+  EXPECT_EQ(At(kept.A, 4, 4), 29.25f);  // KXZZ (no bottom slab: KZXX is 0)
+  EXPECT_EQ(At(kept.A, 2, 6), 20.25f);  // KYZ
+  EXPECT_EQ(At(kept.A, 5, 5), 159.0f);  // KYXX (wall A lies at y = 0: KXYY is 0)
+  EXPECT_EQ(At(kept.A, 5, 6), 39.75f);  // KYXZ
+}
+
 TEST(CompatibilitySystem, ReferenceDeckFigures) {
   Design d = after_geometry(reference_deck());
   LOAD(d);

@@ -89,11 +89,11 @@ std::string checksum(const std::vector<DeckCase>& cases) {
 }
 
 TEST(GoldenResults, BranchDecksAreUnchangedBitForBit) {
-  EXPECT_EQ(checksum(testing::branch_cases()), "0xd8bc686bff3e6c2e");
+  EXPECT_EQ(checksum(testing::branch_cases()), "0xa524d1a8ef8dccfb");
 }
 
 TEST(GoldenResults, RandomDecksAreUnchangedBitForBit) {
-  EXPECT_EQ(checksum(testing::random_cases(320)), "0xad1a10b86684b496");
+  EXPECT_EQ(checksum(testing::random_cases(320)), "0x434f3ca6136c4cef");
 }
 
 // The trial-wedge kernel on its own, over slopes, covers, friction angles
