@@ -13,8 +13,8 @@
 
 #include "loads/loads.hpp"
 #include "report/report.hpp"
-#include "run/cli.hpp"
-#include "run/sweep.hpp"
+#include "cli/options.hpp"
+#include "cli/sweep_command.hpp"
 #include "run/truv.hpp"
 #include "support.hpp"
 #include "sweep/deck_generator.hpp"
@@ -26,7 +26,7 @@ using truv::testing::DeckCase;
 void BM_ReferenceDeck(benchmark::State& state) {
   const truv::Deck deck = truv::testing::reference_deck();
   for (auto _ : state) {
-    truv::Result r = truv::calculate(deck);
+    truv::Calculation r = truv::calculate_design(deck);
     benchmark::DoNotOptimize(r);
   }
 }
@@ -49,7 +49,7 @@ void BM_VariedDecks(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     const DeckCase& c = decks[i];
-    truv::Result r = truv::calculate(c.deck, c.constants);
+    truv::Calculation r = truv::calculate_design(c.deck, c.constants);
     benchmark::DoNotOptimize(r);
     if (++i == decks.size()) i = 0;
   }
@@ -91,9 +91,9 @@ void BM_TrialWedgeSearchAsWritten(benchmark::State& state) {
 BENCHMARK(BM_TrialWedgeSearchAsWritten)->Unit(benchmark::kMicrosecond);
 
 void BM_Report(benchmark::State& state) {
-  const truv::Result r = truv::calculate(truv::testing::reference_deck());
+  const truv::Calculation r = truv::calculate_design(truv::testing::reference_deck());
   for (auto _ : state) {
-    std::string report = truv::SS(r.d, r.d.comd.RSH, r.EQIVM, r.K1, r.BETA0, r.BETA, r.title);
+    std::string report = truv::SS(r);
     benchmark::DoNotOptimize(report);
   }
 }
@@ -109,7 +109,7 @@ void BM_Sweep(benchmark::State& state) {
   std::FILE* err = std::fopen("/dev/null", "w");
   const truv::Deck deck = truv::testing::reference_deck();
   for (auto _ : state) {
-    if (truv::run_sweep(deck, o, sink, err) != 0) state.SkipWithError("the sweep failed");
+    if (truv::run_sweep_command(deck, o, sink, err) != 0) state.SkipWithError("the sweep failed");
   }
   std::fclose(sink);
   std::fclose(err);

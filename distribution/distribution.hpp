@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/blocks.hpp"
+#include "core/blocks.hpp"
 
 namespace truv {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <variant>
 
-#include "report/json.hpp"
+#include "json/json.hpp"
 #include "report/report.hpp"
 #include "report/svg.hpp"
 #include "report/warning.hpp"
-#include "run/deck.hpp"
-#include "run/real.hpp"
+#include <truv/deck.hpp>
+#include "core/real.hpp"
 #include "run/status.hpp"
 #include "run/truv.hpp"
 
@@ -57,11 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const truv::Constants constants;
   if (too_many_wheel_load_levels(deck, constants)) return -1;  // not kept in the corpus
 
-  const truv::Result result = truv::calculate(deck, constants);
+  const truv::Calculation result = truv::calculate_design(deck, constants);
   std::size_t written = truv::json_document(result).size() + truv::culvert_svg(result).size();
   if (result.outcome == truv::Outcome::kOk) {
-    const std::string report = truv::SS(result.d, result.d.comd.RSH, result.EQIVM, result.K1,
-                                        result.BETA0, result.BETA, result.title);
+    const std::string report = truv::SS(result);
     written += truv::for_character_device(report).size() + truv::non_finite_warning(result).size();
   }
   return static_cast<int>(written & 0);

@@ -16,7 +16,7 @@
 // governing thrust, so PH is the same, bit for bit.
 #pragma once
 
-#include "run/blocks.hpp"
+#include "core/blocks.hpp"
 
 namespace truv {
 

@@ -10,11 +10,11 @@ using G = QuantityGroup;
 
 // A word of the shared design quantities, named as in its block.
 #define TRUV_WORD(group, unit, block, word) \
-  ReportQuantity { #word, 0, unit, group, [](const Result& r) { return r.d.block.word.f(); } }
+  ReportQuantity { #word, 0, unit, group, [](const Calculation& r) { return r.d.block.word.f(); } }
 
 // A value held beside the blocks.
 #define TRUV_HELD(group, unit, word) \
-  ReportQuantity { #word, 0, unit, group, [](const Result& r) { return r.word.f(); } }
+  ReportQuantity { #word, 0, unit, group, [](const Calculation& r) { return r.word.f(); } }
 
 std::vector<ReportQuantity> build() {
   // Page 1.
@@ -128,7 +128,7 @@ std::vector<ReportQuantity> build() {
   for (int row = 1; row <= 9; ++row) {
     for (const auto& [name, column] : columns) {
       q.push_back({name, row, name == "Y" ? "M" : "kN/M2", G::kHorizontalPressure,
-                   [member = column, row](const Result& r) { return (r.d.comc.*member)[row - 1].f(); }});
+                   [member = column, row](const Calculation& r) { return (r.d.comc.*member)[row - 1].f(); }});
     }
   }
 
@@ -213,7 +213,7 @@ const std::vector<ReportQuantity>& report_quantities() {
   return table;
 }
 
-std::vector<const ReportQuantity*> non_finite_quantities(const Result& result) {
+std::vector<const ReportQuantity*> non_finite_quantities(const Calculation& result) {
   std::vector<const ReportQuantity*> out;
   for (const ReportQuantity& q : report_quantities()) {
     if (!std::isfinite(q.value(result))) out.push_back(&q);

@@ -45,7 +45,7 @@ struct ReportQuantity {
   std::string_view unit;
   QuantityGroup group = QuantityGroup::kInput;
   // The value exactly as the report prints it.
-  std::function<float(const Result&)> value;
+  std::function<float(const Calculation&)> value;
 
   // "LA", or "A0PY(3)" for a table row.
   std::string key() const;
@@ -58,6 +58,6 @@ struct ReportQuantity {
 const std::vector<ReportQuantity>& report_quantities();
 
 // The entries whose value is a NaN or an infinity, in report order.
-std::vector<const ReportQuantity*> non_finite_quantities(const Result& result);
+std::vector<const ReportQuantity*> non_finite_quantities(const Calculation& result);
 
 }  // namespace truv

@@ -2,15 +2,13 @@
 
 #include <string>
 
-#include "run/blocks.hpp"
-#include "run/deck.hpp"
+#include "run/truv.hpp"
 
 namespace truv {
 
 // The two-page results report as it is written to a file: every line ended
 // by CR LF, the page eject as the line CR FF.
-std::string SS(const Design& d, Real RSH, Real EQIVM, Real K1, Real BETA0, Real BETA,
-               const Title& title);
+std::string SS(const Calculation& c);
 
 // Rewrites file-form report text for a character device (a terminal): the
 // first character of each line is carriage control and is not printed, and

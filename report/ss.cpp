@@ -84,8 +84,11 @@ class Printer {
 
 }  // namespace
 
-std::string SS(const Design& d, Real RSH, Real EQIVM, Real K1, Real BETA0, Real BETA,
-               const Title& title) {
+std::string SS(const Calculation& c) {
+  // The values the run hands to the report beside the blocks.
+  const Design& d = c.d;
+  const Real RSH = d.comd.RSH, EQIVM = c.EQIVM, K1 = c.K1, BETA0 = c.BETA0, BETA = c.BETA;
+  const Title& title = c.title;
   const COM1& c1 = d.com1;
   const COM2& c2 = d.com2;
   const COM3& c3 = d.com3;

@@ -471,7 +471,7 @@ std::pair<double, Anchor> centred(std::size_t, std::size_t, double x) {
 
 // ---------------------------------------------------------------- title block
 
-void draw_title_block(Canvas& cv, const Result& r, bool any_non_finite) {
+void draw_title_block(Canvas& cv, const Calculation& r, bool any_non_finite) {
   std::string title(r.title.data(), r.title.size());
   const auto last = title.find_last_not_of(' ');
   title.erase(last == std::string::npos ? 0 : last + 1);
@@ -516,7 +516,7 @@ void draw_data_column(Canvas& cv, double x, double y, const char* heading,
   }
 }
 
-void draw_main_data(Canvas& cv, const Result& r, Box area) {
+void draw_main_data(Canvas& cv, const Calculation& r, Box area) {
   const Design& d = r.d;
   cv.open("main-data");
   cv.text(area.x + 4.0, area.y + 5.5, "MAIN DATA", "t3");
@@ -671,7 +671,7 @@ void angle_mark(Canvas& cv, Pt c, double r, double a1, double a2, const std::str
                                 : Anchor::kMiddle);
 }
 
-void draw_plan(Canvas& cv, const Result& r, Box area) {
+void draw_plan(Canvas& cv, const Calculation& r, Box area) {
   const Design& d = r.d;
   const double LA = val(d.com3.LA);
   const double LB = val(d.com3.LB);
@@ -1031,7 +1031,7 @@ std::vector<std::pair<int, int>> finite_runs(const std::array<double, 9>& v) {
   return runs;
 }
 
-void draw_horizontal_pressure(Canvas& cv, const Result& r, const std::vector<SectionPoint>& points,
+void draw_horizontal_pressure(Canvas& cv, const Calculation& r, const std::vector<SectionPoint>& points,
                               Box area) {
   const double H0 = val(r.d.com2.H0);
   cv.open("horizontal-pressure");
@@ -1331,7 +1331,7 @@ void draw_vertical(Canvas& cv, const std::vector<SectionPoint>& points, Box area
 
 // ---------------------------------------------------------------- skew stop
 
-void draw_skew_stop(Canvas& cv, const Result& r, Box area) {
+void draw_skew_stop(Canvas& cv, const Calculation& r, Box area) {
   const Design& d = r.d;
   cv.open("skew-stop");
   const double cx = area.x + area.w / 2.0;
@@ -1348,7 +1348,7 @@ void draw_skew_stop(Canvas& cv, const Result& r, Box area) {
   cv.close();
 }
 
-bool any_non_finite(const Result& r, const std::vector<SectionPoint>& points) {
+bool any_non_finite(const Calculation& r, const std::vector<SectionPoint>& points) {
   const Design& d = r.d;
   for (const SectionPoint& p : points) {
     for (double v : {p.x, p.cover, p.pv, p.q, p.ke}) {
@@ -1368,7 +1368,7 @@ bool any_non_finite(const Result& r, const std::vector<SectionPoint>& points) {
 
 }  // namespace
 
-std::string culvert_svg(const Result& result) {
+std::string culvert_svg(const Calculation& result) {
   Canvas cv;
   std::string title(result.title.data(), result.title.size());
   const auto last = title.find_last_not_of(' ');

@@ -13,9 +13,9 @@ namespace truv {
 
 // The whole drawing: one A3 landscape sheet (420 mm x 297 mm, a view box in
 // millimetres), no scripts, no external files or fonts.  Works for any
-// Result: a skew stop gives a sheet that says why there is no drawing, and
+// Calculation: a skew stop gives a sheet that says why there is no drawing, and
 // values that are not finite numbers leave marked gaps.
-std::string culvert_svg(const Result& result);
+std::string culvert_svg(const Calculation& result);
 
 namespace svg_internal {
 

@@ -11,7 +11,7 @@ namespace truv {
 namespace {
 
 // Inputs that make a quotient of the calculation undefined when they are 0.
-std::vector<std::string> likely_causes(const Result& r) {
+std::vector<std::string> likely_causes(const Calculation& r) {
   const Design& d = r.d;
   std::vector<std::string> causes;
   if (d.com9.BETA == 0) {
@@ -29,7 +29,7 @@ std::vector<std::string> likely_causes(const Result& r) {
 
 }  // namespace
 
-std::string non_finite_warning(const Result& result) {
+std::string non_finite_warning(const Calculation& result) {
   const std::vector<const ReportQuantity*> bad = non_finite_quantities(result);
   if (bad.empty()) return {};
 

@@ -3,22 +3,14 @@
 
 #include <string>
 
-#include "run/truv.hpp"
+#include <truv/status.hpp>
 
 namespace truv {
 
-enum class ExitStatus : int {
-  kOk = 0,
-  kNonFinite = 1,     // report written, some results undefined
-  kSkewStop = 2,      // skew angle too small: no report
-  kOutputFailed = 3,  // the output could not be written whole
-  kUsage = 64,        // bad command line
-  kBadDeck = 255,     // unreadable input deck
-};
 
 // The two lines the skew check writes to standard output.
-std::string skew_stop_output();
+std::string skew_stop_stdout();
 // The stop text that follows on standard error.
-std::string skew_stop_text();
+std::string skew_stop_stderr();
 
 }  // namespace truv

@@ -46,8 +46,8 @@ Outcome TRUV(Design& d, float B, float H, float D, float DOFF, float L, float T1
   return Outcome::kOk;
 }
 
-Result calculate(const Deck& deck, const Constants& constants) {
-  Result r;
+Calculation calculate_design(const Deck& deck, const Constants& constants) {
+  Calculation r;
   Design& d = r.d;
   r.title = deck.title;
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "run/blocks.hpp"
+#include "core/blocks.hpp"
 
 namespace truv {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "geometry/sidpres.hpp"
-#include "run/blocks.hpp"
-#include "run/deck.hpp"
+#include "core/blocks.hpp"
+#include <truv/deck.hpp>
 
 namespace truv::testing {
 

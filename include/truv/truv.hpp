@@ -1,40 +1,118 @@
 // truv as a library: the design calculation of a skew reinforced-concrete
-// box culvert with wing walls, for other C++ programs.
+// box culvert with wing walls, for other programs.
 //
 //     #include <truv/truv.hpp>
 //
-//     const truv::DeckResult read = truv::read_deck(deck_text);
+//     const truv::DeckResult read = truv::read_deck_file("culvert.deck");
 //     if (const auto* error = std::get_if<truv::DeckError>(&read)) {
-//       // error->line, error->column, error->text, error->quantity, error->message
+//       std::cerr << truv::describe(*error, "culvert.deck") << '\n';
+//       return 255;
 //     }
 //     const truv::Result result = truv::calculate(std::get<truv::Deck>(read));
-//     if (result.outcome == truv::Outcome::kOk) {
-//       float LA = result.d.com3.LA.f();          // any design word by name
-//       std::string report = truv::results_report(result);
-//       std::string json = truv::json_document(result);
+//     if (result.outcome() == truv::Outcome::kOk) {
+//       float PD = result["PD"];                   // any reported quantity by name
+//       std::array<float, 9> a0 = result.table("A0PY");
+//       std::string report = truv::report(result);  // the two-page report
 //     }
 //
 // In CMake: find_package(truv) and link the target truv::truv.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "report/json.hpp"        // json_document, equilibrium_check
-#include "report/quantities.hpp"  // report_quantities: every printed quantity by name
-#include "report/report.hpp"      // SS, the two-page results report
-#include "report/svg.hpp"         // culvert_svg, a drawing of the culvert
-#include "report/warning.hpp"     // non_finite_warning
-#include "run/blocks.hpp"         // Design, the shared design quantities
-#include "run/deck.hpp"           // Deck, DeckError, read_deck, describe
-#include "run/status.hpp"         // ExitStatus, the skew-stop texts
-#include "run/truv.hpp"           // Constants, Result, Outcome, calculate
+#include <truv/constants.hpp>
+#include <truv/deck.hpp>
+#include <truv/equilibrium.hpp>
+#include <truv/status.hpp>
+#include <truv/sweep.hpp>
 
 namespace truv {
 
-// The two-page results report of a calculation that ran to its end, as
-// written to a file (CR LF line ends, the page eject CR FF).
-inline std::string results_report(const Result& r) {
-  return SS(r.d, r.d.comd.RSH, r.EQIVM, r.K1, r.BETA0, r.BETA, r.title);
-}
+// The program's version, "1.0.0".
+std::string_view version();
+
+// One quantity of the report: its name as the report labels it without the
+// unit ("LA", "PWAX", "EQIVM"; a pressure-table column is named after its
+// table, "A0PY", and "Y" for the heights; the dispersion coefficient printed
+// under "ALFA(-)" is "ALF"), its row 1 to 9 in a table (0 for a single
+// value), its unit as the report prints it and the report section it is in.
+struct Quantity {
+  std::string_view name;
+  int row = 0;
+  std::string_view unit;
+  std::string_view group;
+  // "LA", or "A0PY(3)" for a table row.
+  std::string key() const;
+};
+
+// Every reported quantity, in the order the report prints them.
+const std::vector<Quantity>& quantities();
+
+struct Calculation;  // every word of the calculation (internal)
+
+// The results of one calculation.  Cheap to copy (the results are shared
+// and never change).
+class Result {
+ public:
+  Outcome outcome() const;
+  // "ok"; "non-finite" when a reported quantity is not a finite number (the
+  // program then exits with status 1); "skew-check-stop".
+  std::string_view status() const;
+  // The program's exit status for this result: 0, 1 or 2.
+  ExitStatus exit_status() const;
+
+  // A reported quantity by its key ("PD", "A0PY(3)"), as the stored single-
+  // precision value; nullopt for an unknown key.  After the skew stop only
+  // the input and the geometry up to the check hold values.
+  std::optional<float> find(std::string_view key) const;
+  // The same; throws std::out_of_range for an unknown key.
+  float operator[](std::string_view key) const;
+  // A pressure table ("Y", "A0PY", ..., "B1PY"), rows bottom first; throws
+  // std::out_of_range for another name.
+  std::array<float, 9> table(std::string_view name) const;
+  // The keys of the reported quantities that are not finite numbers.
+  std::vector<std::string> non_finite() const;
+  // The warning the program writes to standard error for them (empty when
+  // every quantity is finite).
+  std::string warning() const;
+  // The equilibrium check of the spring system (zeros after the skew stop).
+  EquilibriumCheck equilibrium() const;
+
+  const Deck& deck() const;
+  const Constants& constants() const;
+
+  // Every word of the calculation, for the program's own writers.
+  const Calculation& calculation() const { return *c_; }
+
+ private:
+  friend Result calculate(const Deck& deck, const Constants& constants);
+  std::shared_ptr<const Calculation> c_;
+};
+
+// Runs one deck with the given constants.  Pure and re-entrant: no I/O, no
+// shared state; safe to call from several threads at once.
+Result calculate(const Deck& deck, const Constants& constants = {});
+
+// The two-page results report as written to a file (CR LF line ends, the
+// page eject CR FF); after the skew stop, the two lines the program writes
+// to standard output instead.
+std::string report(const Result& result);
+// The same rewritten for a terminal, where the first character of each line
+// is carriage control.
+std::string report_for_terminal(const Result& result);
+// The text the program writes to standard error after the skew stop.
+std::string_view skew_stop_text();
+// The JSON document of `truv --format json`.
+std::string json(const Result& result);
+// The drawing of `truv --svg`: one self-contained A3 SVG sheet.
+std::string svg(const Result& result);
 
 }  // namespace truv

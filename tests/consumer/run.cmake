@@ -30,6 +30,6 @@ step("configuring the consumer" ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${
 step("building the consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 step("running the consumer" ${WORK_DIR}/build/consumer ${DECK})
 message(STATUS "${step_output}")
-if(NOT step_output MATCHES "LA = 11\\.7321\n0 failures")
+if(NOT step_output MATCHES "LA = 11\\.7321, PD = 171\\.00, RSH = 275\\.27[89][0-9]\n0 failures")
   message(FATAL_ERROR "unexpected consumer output:\n${step_output}")
 endif()

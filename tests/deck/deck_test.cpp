@@ -1,4 +1,4 @@
-#include "run/deck.hpp"
+#include <truv/deck.hpp>
 
 #include <gtest/gtest.h>
 

@@ -212,7 +212,7 @@ TEST(DistributionTables, ReferenceGeometryWithItsDisplacementSetByHand) {
 }
 
 TEST(DistributionTables, ReferenceRun) {
-  const Result r = calculate(reference_deck());
+  const Calculation r = calculate_design(reference_deck());
   ASSERT_EQ(r.outcome, Outcome::kOk);
   const Design& d = r.d;
   const COMC& c = d.comc;

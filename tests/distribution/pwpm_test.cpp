@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "distribution/distribution.hpp"
-#include "run/blocks.hpp"
+#include "core/blocks.hpp"
 
 namespace truv {
 namespace {

@@ -17,7 +17,10 @@
 #include "cli/process.hpp"
 #include "json_reader.hpp"
 #include "support.hpp"
-#include "truv/truv.hpp"
+#include "json/json.hpp"
+#include "report/quantities.hpp"
+#include "run/equilibrium.hpp"
+#include "run/truv.hpp"
 
 namespace truv {
 namespace {
@@ -49,28 +52,16 @@ std::string group_key(QuantityGroup g) {
   return k;
 }
 
-// The deck as text, seventeen numbers in deck order.
-std::string deck_text(const Deck& k, const std::string& title = "T") {
-  std::string s = "'" + title + "'\nx\n";
-  for (int i = 0; i < kDeckValues; ++i) {
-    char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, deck_value(k, i));
-    s.append(buf, end);
-    s += ' ';
-  }
-  return s + "\n";
-}
-
 class ReferenceDocument : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    result_ = calculate(testing::reference_deck());
+    result_ = calculate_design(testing::reference_deck());
     doc_ = parse_json(json_document(result_));
   }
-  static Result result_;
+  static Calculation result_;
   static Json doc_;
 };
-Result ReferenceDocument::result_;
+Calculation ReferenceDocument::result_;
 Json ReferenceDocument::doc_;
 
 TEST_F(ReferenceDocument, EveryReportedNumberReadsBackToTheStoredFloat) {
@@ -212,14 +203,14 @@ TEST(JsonTitle, TrailingBlanksAreTrimmedLeadingOnesKept) {
   Deck k = testing::reference_deck();
   const std::string t = "  CULVERT \"7\"\t";
   std::memcpy(k.title.data(), t.data(), t.size());  // the rest stays blank
-  const Json doc = parse_json(json_document(calculate(k)));
+  const Json doc = parse_json(json_document(calculate_design(k)));
   EXPECT_EQ(doc["title"].text, "  CULVERT \"7\"\t");
 }
 
 TEST(JsonSkewStop, InputAndGeometryUpToTheCheckAndNoResults) {
   Deck k = testing::reference_deck();
   k.SITA = 30.0f;  // LB = 10 - 3 / tan 30 = 4.8038 < L/2
-  const Json doc = parse_json(json_document(calculate(k)));
+  const Json doc = parse_json(json_document(calculate_design(k)));
   EXPECT_EQ(doc["status"].text, "skew-check-stop");
   EXPECT_EQ(doc["stop"]["code"].text, "2222");
   EXPECT_EQ(as_float(doc["input"]["SITA"]["value"]), 30.0f);
@@ -253,7 +244,7 @@ void collect_nulls(const Json& v, const std::string& name, std::set<std::string>
 TEST(JsonUndefinedResults, NullsAreNamedInWarningsAndTheStatusSaysSo) {
   Deck k = testing::reference_deck();
   k.BETA = 0.0f;  // the side-wall springs carry nothing: a singular system
-  const Json doc = parse_json(json_document(calculate(k)));
+  const Json doc = parse_json(json_document(calculate_design(k)));
   EXPECT_EQ(doc["status"].text, "non-finite");
   EXPECT_TRUE(doc["displacement"]["DX"]["value"].is_null());
   EXPECT_NE(doc["warning_text"].text.find("BETA is 0"), std::string::npos);
@@ -314,7 +305,7 @@ double worst(const std::array<Ext, 6>& v) {
 }
 
 TEST(EquilibriumCheck, SpringsBalanceTheLoadsToSinglePrecision) {
-  const EquilibriumCheck ref = equilibrium_check(calculate(testing::reference_deck()).system);
+  const EquilibriumCheck ref = equilibrium_check(calculate_design(testing::reference_deck()).system);
   EXPECT_LT(worst(ref.relative_to_loads), 1e-6);
   EXPECT_LT(worst(ref.relative_to_row), 1e-6);
 
@@ -338,7 +329,7 @@ TEST(EquilibriumCheck, SpringsBalanceTheLoadsToSinglePrecision) {
   for (const Case& c : cases) {
     Deck k = testing::reference_deck();
     c.change(k);
-    const Result r = calculate(k);
+    const Calculation r = calculate_design(k);
     ASSERT_EQ(result_status(r), "ok") << c.name;
     const EquilibriumCheck e = equilibrium_check(r.system);
     EXPECT_LT(worst(e.relative_to_row), 1e-5) << c.name;
@@ -353,7 +344,7 @@ TEST(JsonProgram, ReferenceDeckGivesTheLibraryDocumentAndStatus0) {
   const auto r = run_truv({"--format", "json", testing::reference_deck_path()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, json_document(calculate(std::get<Deck>(read_deck(deck)))));
+  EXPECT_EQ(r.out, json_document(calculate_design(std::get<Deck>(read_deck(deck)))));
   EXPECT_EQ(parse_json(r.out)["title"].text, "REFERENCE BOX CULVERT  B=5.0 H=3.0 L=10.0 SKEW 60");
 }
 

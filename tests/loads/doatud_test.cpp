@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "loads/loads.hpp"
-#include "run/blocks.hpp"
+#include "core/blocks.hpp"
 
 namespace truv {
 namespace {

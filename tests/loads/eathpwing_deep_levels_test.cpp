@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "loads/loads.hpp"
-#include "run/blocks.hpp"
+#include "core/blocks.hpp"
 
 namespace truv {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "loads/loads.hpp"
-#include "run/blocks.hpp"
+#include "core/blocks.hpp"
 
 namespace truv {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "loads/loads.hpp"
-#include "run/blocks.hpp"
+#include "core/blocks.hpp"
 #include "support.hpp"
 
 namespace truv {

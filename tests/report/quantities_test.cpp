@@ -23,8 +23,8 @@ constexpr int kWords = sizeof(Design) / sizeof(Real);
 // Every word of the blocks and every held value different: word k holds
 // k + 0.25, the held values 1000.25 and up, so each printed value says
 // which word it came from.
-Result distinct_result() {
-  Result r;
+Calculation distinct_result() {
+  Calculation r;
   std::array<float, kWords> words;
   for (int k = 0; k < kWords; ++k) words[k] = static_cast<float>(k + 1) + 0.25f;
   std::memcpy(static_cast<void*>(&r.d), words.data(), sizeof words);
@@ -58,9 +58,9 @@ std::vector<std::string> printed_values(const std::string& report) {
 }
 
 TEST(ReportQuantities, FollowTheReportValueForValue) {
-  const Result r = distinct_result();
+  const Calculation r = distinct_result();
   const std::string report =
-      SS(r.d, r.d.comd.RSH, r.EQIVM, r.K1, r.BETA0, r.BETA, r.title);
+      SS(r);
 
   std::vector<std::string> want;
   for (const ReportQuantity& q : report_quantities()) {
@@ -132,7 +132,7 @@ TEST(ReportQuantities, NamesUnitsAndGroups) {
 }
 
 TEST(ReportQuantities, NonFiniteValuesAreListedInReportOrder) {
-  Result r;
+  Calculation r;
   EXPECT_TRUE(non_finite_quantities(r).empty());
 
   const float inf = std::numeric_limits<float>::infinity();

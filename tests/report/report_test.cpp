@@ -80,7 +80,15 @@ class HandFilledReport : public ::testing::Test {
     d.comc.QA0 = Real(101.5f);
     d.comc.QB1 = Real(99.0f);
 
-    text = SS(d, Real(-12.5f), Real(123456.5f), Real(0.0f), Real(3.0f), Real(2.0f), title);
+    Calculation c;
+    c.d = d;
+    c.d.comd.RSH = Real(-12.5f);
+    c.EQIVM = Real(123456.5f);
+    c.K1 = Real(0.0f);
+    c.BETA0 = Real(3.0f);
+    c.BETA = Real(2.0f);
+    c.title = title;
+    text = SS(c);
     // Records are ended by CR LF; the eject record is CR FF.
     std::size_t pos = 0;
     for (std::size_t end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2) {

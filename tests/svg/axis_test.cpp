@@ -92,7 +92,7 @@ TEST(CulvertDrawingNumbers, IgnoreTheGlobalLocale) {
     char do_thousands_sep() const override { return '.'; }
     std::string do_grouping() const override { return "\3"; }
   };
-  const Result r = calculate(testing::reference_deck());
+  const Calculation r = calculate_design(testing::reference_deck());
   const std::string plain = culvert_svg(r);
   const std::locale before = std::locale::global(std::locale(std::locale::classic(), new Comma));
   const std::string c_numeric = std::setlocale(LC_NUMERIC, nullptr);

@@ -173,7 +173,7 @@ bool has_label(const std::vector<std::string>& texts, const std::string& name) {
   return false;
 }
 
-Result reference_result() { return calculate(testing::reference_deck()); }
+Calculation reference_result() { return calculate_design(testing::reference_deck()); }
 
 // ---------------------------------------------------------------- corners
 
@@ -189,7 +189,7 @@ class DrawingOfDeck : public ::testing::TestWithParam<Corner> {};
 TEST_P(DrawingOfDeck, IsWellFormedCompleteAndOnTheSheet) {
   Deck deck = testing::reference_deck();
   GetParam().change(deck);
-  const Result result = calculate(deck);
+  const Calculation result = calculate_design(deck);
   ASSERT_EQ(result.outcome, Outcome::kOk);
   const std::string svg = culvert_svg(result);
 
@@ -330,7 +330,7 @@ TEST(CulvertDrawingFigures, ReferenceValuesAreWrittenBesideTheirDiagrams) {
 // A value that is not a finite number leaves a marked gap and a note, and
 // the coordinates stay finite.
 TEST(CulvertDrawingFigures, NonFiniteValuesLeaveANotedGap) {
-  Result r = reference_result();
+  Calculation r = reference_result();
   r.d.comc.A0PY[4] = static_cast<float>(kNaN);
   for (Real& x : r.d.comc.B1PY) x = static_cast<float>(kNaN);
   r.d.comc.A11PY[8] = std::numeric_limits<float>::infinity();
@@ -361,7 +361,7 @@ TEST(CulvertDrawingFigures, NonFiniteValuesLeaveANotedGap) {
 TEST(CulvertDrawingFigures, ZeroSideWallCoefficientIsNotedNotBroken) {
   Deck deck = testing::reference_deck();
   deck.BETA = 0.0f;
-  const std::string svg = culvert_svg(calculate(deck));
+  const std::string svg = culvert_svg(calculate_design(deck));
   const XmlDocument doc = testing::read_xml(svg);
   ASSERT_TRUE(doc.ok) << doc.error;
   EXPECT_TRUE(geometry_faults(doc).empty());
@@ -373,7 +373,7 @@ TEST(CulvertDrawingFigures, ZeroSideWallCoefficientIsNotedNotBroken) {
 // larger or smaller fills the same width, with other tick values.
 TEST(CulvertDrawingFigures, PressureScaleFollowsTheRangeWhateverItsSize) {
   auto widest = [](double factor, std::vector<std::string>* ticks) {
-    Result r = reference_result();
+    Calculation r = reference_result();
     for (COMC::Table* t : {&r.d.comc.A0PY, &r.d.comc.A01PY, &r.d.comc.A11PY, &r.d.comc.A1PY,
                            &r.d.comc.B0PY, &r.d.comc.B11PY, &r.d.comc.B1PY}) {
       for (int i = 0; i < 9; ++i) (*t)[i] = static_cast<float>((10.0 + 5.0 * i) * factor);
@@ -418,7 +418,7 @@ TEST(CulvertDrawingFigures, PressureScaleFollowsTheRangeWhateverItsSize) {
 TEST(CulvertDrawingEdges, SkewStopGivesASheetSayingWhy) {
   Deck deck = testing::reference_deck();
   deck.SITA = 30.0f;  // LB 4.8038 < L/2
-  const Result result = calculate(deck);
+  const Calculation result = calculate_design(deck);
   ASSERT_EQ(result.outcome, Outcome::kSkewStop);
   const std::string svg = culvert_svg(result);
   const XmlDocument doc = testing::read_xml(svg);
@@ -435,7 +435,7 @@ TEST(CulvertDrawingEdges, SkewStopGivesASheetSayingWhy) {
 // said so.
 TEST(CulvertDrawingEdges, DegenerateGeometryIsNotedNotDivided) {
   for (int variant = 0; variant < 2; ++variant) {
-    Result r;
+    Calculation r;
     if (variant == 1) {
       r = reference_result();
       r.d.com3.LA = std::numeric_limits<float>::infinity();
@@ -455,7 +455,7 @@ TEST(CulvertDrawingEdges, DegenerateGeometryIsNotedNotDivided) {
 // ---------------------------------------------------------------- title
 
 TEST(CulvertDrawingTitle, AnyBytesBecomeEscapedValidText) {
-  Result r = reference_result();
+  Calculation r = reference_result();
   const std::string raw = std::string("R&D <box> \"5\" 'x' \x01\x7F") +
                           "\xC3\xA9" +         // e acute: kept
                           "\xFF" +             // never valid in UTF-8
@@ -479,7 +479,7 @@ TEST(CulvertDrawingTitle, AnyBytesBecomeEscapedValidText) {
 }
 
 TEST(CulvertDrawingTitle, BlankTitleIsMarkedUntitled) {
-  Result r = reference_result();
+  Calculation r = reference_result();
   std::memset(r.title.data(), ' ', r.title.size());
   const XmlDocument doc = testing::read_xml(culvert_svg(r));
   ASSERT_TRUE(doc.ok) << doc.error;

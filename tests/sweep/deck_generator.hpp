@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/deck.hpp"
+#include <truv/deck.hpp>
 #include "run/truv.hpp"
 
 namespace truv::testing {

@@ -60,7 +60,7 @@ static_assert(sizeof(SpringSystem) == (36 + 6 + 6 + 2) * sizeof(Real),
 
 // Every word of the blocks, the values held beside them, the outcome and the
 // kept spring system.
-void add_result(Fnv1a& h, const Result& r) {
+void add_result(Fnv1a& h, const Calculation& r) {
   static_assert(sizeof(Design) % sizeof(Real) == 0);
   std::array<std::uint32_t, sizeof(Design) / sizeof(Real)> words;
   std::memcpy(words.data(), &r.d, sizeof(Design));
@@ -84,7 +84,7 @@ std::string hex(std::uint64_t v) {
 
 std::string checksum(const std::vector<DeckCase>& cases) {
   Fnv1a h;
-  for (const DeckCase& c : cases) add_result(h, calculate(c.deck, c.constants));
+  for (const DeckCase& c : cases) add_result(h, calculate_design(c.deck, c.constants));
   return hex(h.value());
 }
 
@@ -173,7 +173,7 @@ TEST(GoldenResults, GeneratedDecksReachEveryBranch) {
   int lw_default = 0, lw_zero = 0, lw_capped = 0, no_side_b = 0;
   int d11_full = 0, d11_rising = 0, d11_mixed = 0, d1_full = 0, d1_rising = 0, d1_mixed = 0;
   for (const DeckCase& c : cases) {
-    const Result r = calculate(c.deck, c.constants);
+    const Calculation r = calculate_design(c.deck, c.constants);
     if (r.outcome == Outcome::kSkewStop) {
       ++stops;
       continue;

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "report/quantities.hpp"
-#include "run/cli.hpp"
-#include "run/sweep.hpp"
+#include "cli/options.hpp"
+#include "cli/sweep_command.hpp"
+#include <truv/sweep.hpp>
 #include "sweep/deck_generator.hpp"
 
 namespace truv {
@@ -35,24 +36,6 @@ std::string slurp(std::FILE* f) {
   return s;
 }
 
-SweepOutput sweep(const std::vector<std::string>& sweeps, int jobs = 1,
-                  const std::string& columns = "", long max_runs = 1000000,
-                  const std::vector<std::string>& sets = {}) {
-  Options o;
-  o.sweeps = sweeps;
-  o.jobs = jobs;
-  o.columns = columns;
-  o.max_runs = max_runs;
-  for (const std::string& s : sets) EXPECT_EQ(apply_set(o.constants, s), "");
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  SweepOutput r;
-  r.status = run_sweep(testing::base_deck(), o, out, err);
-  r.out = slurp(out);
-  r.err = slurp(err);
-  return r;
-}
-
 std::vector<std::string> split(const std::string& s, char sep) {
   std::vector<std::string> parts;
   std::string part;
@@ -60,6 +43,24 @@ std::vector<std::string> split(const std::string& s, char sep) {
   while (std::getline(in, part, sep)) parts.push_back(part);
   if (!s.empty() && s.back() == sep) parts.emplace_back();
   return parts;
+}
+
+SweepOutput sweep(const std::vector<std::string>& sweeps, int jobs = 1,
+                  const std::string& columns = "", long max_runs = 1000000,
+                  const std::vector<std::string>& sets = {}) {
+  Options o;
+  o.sweeps = sweeps;
+  o.jobs = jobs;
+  if (!columns.empty()) o.columns = split(columns, ',');
+  o.max_runs = max_runs;
+  for (const std::string& s : sets) EXPECT_EQ(apply_set(o.constants, s), "");
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  SweepOutput r;
+  r.status = run_sweep_command(testing::base_deck(), o, out, err);
+  r.out = slurp(out);
+  r.err = slurp(err);
+  return r;
 }
 
 // The lines of a text whose every line ends in a line feed.
@@ -71,7 +72,7 @@ std::vector<std::string> lines(const std::string& s) {
 }
 
 SweepAxis axis(const std::string& text) {
-  auto parsed = parse_sweep(text);
+  auto parsed = SweepAxis::parse(text);
   if (const auto* message = std::get_if<std::string>(&parsed)) {
     ADD_FAILURE() << text << ": " << *message;
     return {};
@@ -187,11 +188,11 @@ TEST(SweepOptions, GridLargerThanTheRunLimitIsRefusedBeforeRunning) {
 }
 
 // The same deck run on its own.
-Result single_run(const std::vector<std::string>& names, const std::vector<float>& values,
+Calculation single_run(const std::vector<std::string>& names, const std::vector<float>& values,
                   const Constants& base) {
   testing::DeckCase c{testing::base_deck(), base};
   for (std::size_t k = 0; k < names.size(); ++k) testing::set_value(c, names[k], values[k]);
-  return calculate(c.deck, c.constants);
+  return calculate_design(c.deck, c.constants);
 }
 
 float parse_float(const std::string& text) {
@@ -240,7 +241,7 @@ TEST(SweepRows, EachRowIsTheSingleRunOfItsDeck) {
     EXPECT_EQ(parse_float(f[1]), 0.5f * static_cast<float>(i / 2 % 3)) << rows[r];
     EXPECT_EQ(parse_float(f[2]), 30.0f + 5.0f * static_cast<float>(i % 2)) << rows[r];
 
-    const Result single =
+    const Calculation single =
         single_run({"SITA", "BETA", "PHAI"}, {parse_float(f[0]), parse_float(f[1]), parse_float(f[2])},
                    constants);
     if (single.outcome == Outcome::kSkewStop) {
@@ -272,7 +273,7 @@ TEST(SweepRows, ChosenColumnsInTheirOrder) {
   EXPECT_EQ(rows[0],
             "D,status,EQIVM,LA,B1PY(1),B1PY(2),B1PY(3),B1PY(4),B1PY(5),B1PY(6),B1PY(7),B1PY(8),"
             "B1PY(9),A0PY(3)");
-  const Result single = single_run({"D"}, {3.0f}, Constants{});
+  const Calculation single = single_run({"D"}, {3.0f}, Constants{});
   const std::vector<std::string> f = split(rows[2], ',');
   ASSERT_EQ(f.size(), 14u);
   EXPECT_EQ(f[0], "3");
@@ -288,7 +289,7 @@ TEST(SweepRows, FailedWriteGivesStatus3) {
   Options o;
   o.sweeps = {"D=0:10:0.01"};
   std::FILE* err = std::tmpfile();
-  EXPECT_EQ(run_sweep(testing::base_deck(), o, full, err), 3);
+  EXPECT_EQ(run_sweep_command(testing::base_deck(), o, full, err), 3);
   std::fclose(full);
   EXPECT_NE(slurp(err).find("cannot write"), std::string::npos);
 }

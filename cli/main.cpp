@@ -13,13 +13,10 @@
 #include <string_view>
 #include <variant>
 
-#include "run/cli.hpp"
-#include "run/sweep.hpp"
-#include "truv/truv.hpp"
+#include <truv/truv.hpp>
 
-#ifndef TRUV_VERSION
-#define TRUV_VERSION "unknown"
-#endif
+#include "cli/options.hpp"
+#include "cli/sweep_command.hpp"
 
 namespace {
 
@@ -52,7 +49,7 @@ bool write_drawing(const std::string& path, const truv::Result& result) {
     complain("cannot create drawing '" + path + "': " + std::strerror(errno));
     return false;
   }
-  const bool ok = write_all(f, truv::culvert_svg(result));
+  const bool ok = write_all(f, truv::svg(result));
   const int e = errno;
   if (std::fclose(f) != 0 || !ok) {
     complain("cannot write drawing '" + path + "': " + std::strerror(ok ? errno : e));
@@ -79,33 +76,24 @@ int main(int argc, char** argv) {
     return write_all(stdout, truv::usage_text()) ? 0 : output_failed("the help text");
   }
   if (options.version) {
-    return write_all(stdout, "truv " TRUV_VERSION "\n") ? 0 : output_failed("the version");
+    const std::string text = "truv " + std::string(truv::version()) + "\n";
+    return write_all(stdout, text) ? 0 : output_failed("the version");
   }
 
   // Read the deck.
-  const std::string source = options.deck_path.empty() ? "standard input" : options.deck_path;
-  std::FILE* in = stdin;
   if (options.deck_path.empty() && isatty(STDIN_FILENO)) {
     // Typed by hand: say what the program is waiting for.
     complain("reading the input deck from the terminal; end it with Ctrl-D (truv --help for more)");
   }
-  if (!options.deck_path.empty()) {
-    in = std::fopen(options.deck_path.c_str(), "rb");
-    if (in == nullptr) {
-      complain("cannot open input deck '" + options.deck_path + "': " + std::strerror(errno));
-      return status(ExitStatus::kBadDeck);
-    }
-  }
-  const truv::DeckResult read = truv::read_deck(in);
-  if (in != stdin) std::fclose(in);
+  const truv::DeckResult read = options.deck_path.empty() ? truv::read_deck(stdin)
+                                                          : truv::read_deck_file(options.deck_path);
   if (const auto* error = std::get_if<truv::DeckError>(&read)) {
-    complain(source + ":" + std::to_string(error->line) + ":" + std::to_string(error->column) +
-             ": " + error->message);
+    complain(truv::describe(*error, options.deck_path.empty() ? "standard input" : options.deck_path));
     return status(ExitStatus::kBadDeck);
   }
   const truv::Deck& deck = std::get<truv::Deck>(read);
 
-  if (!options.sweeps.empty()) return truv::run_sweep(deck, options, stdout, stderr);
+  if (!options.sweeps.empty()) return truv::run_sweep_command(deck, options, stdout, stderr);
 
   const truv::Result result = truv::calculate(deck, options.constants);
   const bool json = options.format == truv::OutputFormat::kJson;
@@ -114,8 +102,8 @@ int main(int argc, char** argv) {
     return status(ExitStatus::kOutputFailed);
   }
 
-  if (result.outcome == truv::Outcome::kSkewStop) {
-    const std::string out = json ? truv::json_document(result) : truv::skew_stop_output();
+  if (result.outcome() == truv::Outcome::kSkewStop) {
+    const std::string out = json ? truv::json(result) : truv::report(result);
     if (!write_all(stdout, out)) return output_failed("standard output");
     (void)write_all(stderr, truv::skew_stop_text());
     return status(ExitStatus::kSkewStop);
@@ -123,15 +111,13 @@ int main(int argc, char** argv) {
 
   std::string out;
   if (json) {
-    out = truv::json_document(result);
+    out = truv::json(result);
   } else {
-    out = truv::SS(result.d, result.d.comd.RSH, result.EQIVM, result.K1, result.BETA0,
-                   result.BETA, result.title);
-    if (isatty(STDOUT_FILENO)) out = truv::for_character_device(out);
+    out = isatty(STDOUT_FILENO) ? truv::report_for_terminal(result) : truv::report(result);
   }
   if (!write_all(stdout, out)) return output_failed(json ? "the JSON document" : "the report");
 
-  const std::string warning = truv::non_finite_warning(result);
+  const std::string warning = result.warning();
   if (!warning.empty()) {
     complain(warning);
     return status(ExitStatus::kNonFinite);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "run/equilibrium.hpp"
 #include "run/truv.hpp"
 
 namespace truv {
@@ -18,33 +19,12 @@ namespace truv {
 // that is not a finite number is null and is named in "warnings".  On the
 // skew stop the document holds the input, the constants and the geometry
 // computed up to the check, and no results.
-std::string json_document(const Result& result);
+std::string json_document(const Calculation& result);
 
 // The document's "status": "skew-check-stop" when the calculation stopped
 // on the skew check, "non-finite" when a reported quantity is not a finite
 // number (the text report then exits with status 1), "ok" otherwise.
-std::string_view result_status(const Result& result);
-
-// How well the solved displacement terms satisfy the assembled 6 x 6 system
-// of the soil springs, evaluated in extended precision from the stored
-// matrix, loads and solution.  Rows 1 to 3 are forces (kN) along x, y and z,
-// rows 4 to 6 moments (kN·m) for the rotations SY, SI and SZ.
-struct EquilibriumCheck {
-  // r_i = sum_j A_ij x_j - F_i.
-  std::array<Ext, 6> residual{};
-  // max_j |F_j|, the largest load of the system.
-  Ext load_scale = 0;
-  // |r_i| / max_j |F_j|.
-  std::array<Ext, 6> relative_to_loads{};
-  // |r_i| / (sum_j |A_ij x_j| + |F_i|): the residual against the size of the
-  // terms that cancel in row i, so 1e-7 is single-precision rounding
-  // whatever the units of the row.
-  std::array<Ext, 6> relative_to_row{};
-};
-
-// A relative measure with a zero denominator is 0 when its residual is 0
-// too and an infinity otherwise.
-EquilibriumCheck equilibrium_check(const SpringSystem& system);
+std::string_view result_status(const Calculation& result);
 
 namespace json_internal {
 

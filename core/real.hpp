@@ -19,13 +19,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <ostream>
 
 namespace truv {
 
 using Ext = long double;
 
-static_assert(sizeof(Ext) > sizeof(double), "the calculation needs x87 extended precision");
+// The figures are those of x87 extended precision: a 64-bit significand.
+// Elsewhere (a long double that is a double, or IEEE quadruple) every
+// result would differ silently in its last digits.
+static_assert(std::numeric_limits<Ext>::digits == 64,
+              "truv needs long double in the x87 80-bit format (64-bit significand)");
 
 class Real {
  public:

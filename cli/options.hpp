@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "run/truv.hpp"
+#include <truv/constants.hpp>
 
 namespace truv {
 
@@ -20,10 +20,16 @@ struct Options {
   Constants constants;    // the built-in constants, with any --set applied
   std::vector<std::string> sets;    // the --set arguments as given, NAME=VALUE
   std::vector<std::string> sweeps;  // the --sweep arguments as given, NAME=FROM:TO:STEP
-  std::string columns;    // --columns A,B,... (empty: every column)
-  int jobs = 0;           // --jobs N (0: one per core)
+  std::vector<std::string> columns;  // --columns A,B,... (empty: every column)
+  int jobs = 0;             // --jobs N (0: one per processor)
   long max_runs = 1000000;  // --max-runs N
+  long part = 1, parts = 1; // --part K/N
 };
+
+// Limits of the numeric options.
+inline constexpr long kMaxJobs = 4096;
+inline constexpr long kMaxRunsLimit = 1000000000000L;
+inline constexpr long kMaxParts = 1000000000L;
 
 struct UsageError {
   std::string message;

@@ -4,7 +4,7 @@
 // list-directed list.  The input is taken byte by byte through a small
 // buffer, so neither a very long line nor a deck without line ends is ever
 // held in memory, and nothing after the seventeenth value is read.
-#include "run/deck.hpp"
+#include <truv/deck.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +12,10 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <system_error>
+
+#include "deck/number.hpp"
 
 namespace truv {
 
@@ -163,86 +166,6 @@ std::string quoted(const std::string& text) {
     }
   }
   return out + "'";
-}
-
-enum class Conversion { kOk, kNotNumber, kOutOfRange };
-
-// Converts one value: an optional sign, digits with an optional decimal
-// point (at least one digit), an optional exponent E, e, D or d with an
-// optional sign and at least one digit.  The decimal value is rounded
-// correctly to single precision, independent of the locale; a magnitude
-// that rounds to infinity is out of range, one that underflows becomes a
-// denormal or a signed zero.
-Conversion convert(const char* s, std::size_t n, float& out) {
-  // Room for the token; a leading '+' is dropped, a 'D' becomes 'e'.
-  char normal[kMaxValueLength + 1];
-  std::size_t m = 0;
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < n && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    if (negative) normal[m++] = '-';
-    ++i;
-  }
-  // Decimal exponent of the leading nonzero digit, before the exponent part.
-  long long lead = 0;
-  bool nonzero = false;
-  std::size_t digits = 0;
-  long long int_digits_after_lead = 0;
-  for (; i < n && is_digit(s[i]); ++i, ++digits) {
-    if (nonzero) {
-      ++int_digits_after_lead;
-    } else if (s[i] != '0') {
-      nonzero = true;
-    }
-    normal[m++] = s[i];
-  }
-  if (nonzero) lead = int_digits_after_lead;
-  if (i < n && s[i] == '.') {
-    normal[m++] = '.';
-    ++i;
-    long long place = 0;
-    for (; i < n && is_digit(s[i]); ++i, ++digits) {
-      --place;
-      if (!nonzero && s[i] != '0') {
-        nonzero = true;
-        lead = place;
-      }
-      normal[m++] = s[i];
-    }
-  }
-  if (digits == 0) return Conversion::kNotNumber;
-  long long exponent = 0;
-  if (i < n && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
-    normal[m++] = 'e';
-    ++i;
-    bool exponent_negative = false;
-    if (i < n && (s[i] == '+' || s[i] == '-')) {
-      exponent_negative = s[i] == '-';
-      normal[m++] = s[i++];
-    }
-    std::size_t exponent_digits = 0;
-    for (; i < n && is_digit(s[i]); ++i, ++exponent_digits) {
-      // Saturated: far beyond any float, still far from overflow.
-      if (exponent < 1000000000LL) exponent = exponent * 10 + (s[i] - '0');
-      normal[m++] = s[i];
-    }
-    if (exponent_digits == 0) return Conversion::kNotNumber;
-    if (exponent_negative) exponent = -exponent;
-  }
-  if (i != n) return Conversion::kNotNumber;
-
-  float value = 0.0f;
-  const auto [end, ec] = std::from_chars(normal, normal + m, value, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) {
-    // Reported both for overflow and for underflow to zero.
-    if (lead + exponent > 0) return Conversion::kOutOfRange;
-    value = negative ? -0.0f : 0.0f;
-  } else if (ec != std::errc() || end != normal + m) {
-    return Conversion::kNotNumber;
-  }
-  out = value;
-  return Conversion::kOk;
 }
 
 class Reader {
@@ -419,13 +342,13 @@ class Reader {
         continue;
       }
       float v = 0.0f;
-      switch (convert(value, value_length, v)) {
-        case Conversion::kOk:
+      switch (read_number(std::string_view(value, value_length), v)) {
+        case NumberStatus::kOk:
           break;
-        case Conversion::kNotNumber:
+        case NumberStatus::kNotNumber:
           return value_error(DeckError::Kind::kBadValue, p, index, text,
                              quoted(text) + " is not a number");
-        case Conversion::kOutOfRange:
+        case NumberStatus::kOutOfRange:
           return value_error(DeckError::Kind::kOutOfRange, p, index, text,
                              quoted(text) +
                                  " is beyond the single-precision range (largest magnitude "
@@ -455,7 +378,52 @@ DeckResult read_deck(const std::string& bytes) {
   return Reader(source).read();
 }
 
+DeckResult read_deck_file(const std::string& path) {
+  std::FILE* in = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    DeckError e;
+    e.kind = DeckError::Kind::kCannotOpen;
+    e.text = path;
+    e.message = "cannot open input deck '" + path + "'" +
+                (path.empty() ? std::string(": the name is empty") : ": " + std::string(std::strerror(errno)));
+    return e;
+  }
+  DeckResult r = read_deck(in);
+  std::fclose(in);
+  return r;
+}
+
+void set_title(Deck& deck, std::string_view text) {
+  deck.title.fill(' ');
+  std::copy_n(text.data(), std::min(text.size(), deck.title.size()), deck.title.data());
+}
+
+std::string title_text(const Deck& deck) {
+  std::string t(deck.title.data(), deck.title.size());
+  t.erase(t.find_last_not_of(' ') + 1);
+  return t;
+}
+
+std::string deck_text(const Deck& deck) {
+  // The title in apostrophes, an apostrophe in it doubled.
+  std::string out = "'";
+  for (const char ch : title_text(deck)) {
+    out += ch;
+    if (ch == '\'') out += '\'';
+  }
+  out += "'\n\n";
+  // Each value in the shortest form that reads back as the same float.
+  for (int i = 0; i < kDeckValues; ++i) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, deck_value(deck, i));
+    out.append(buf, ec == std::errc() ? end : buf);
+    out += i + 1 < kDeckValues ? ' ' : '\n';
+  }
+  return out;
+}
+
 std::string describe(const DeckError& error, const std::string& source) {
+  if (error.kind == DeckError::Kind::kCannotOpen) return error.message;
   return source + ":" + std::to_string(error.line) + ":" + std::to_string(error.column) + ": " +
          error.message;
 }

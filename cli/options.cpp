@@ -1,32 +1,14 @@
-#include "run/cli.hpp"
+#include "cli/options.hpp"
 
-#include "run/sweep.hpp"
+#include <truv/sweep.hpp>
 
-#include <cerrno>
-#include <clocale>
-#include <locale.h>
-#include <cmath>
-#include <cstdlib>
 #include <string_view>
+
+#include "deck/number.hpp"
 
 namespace truv {
 
 namespace {
-
-// A decimal number that fills the whole text, in the C locale whatever the
-// environment says.
-bool parse_float(const std::string& text, float& value) {
-  if (text.empty() || text.find_first_of(" \t\n") != std::string::npos) return false;
-  locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-  if (c == static_cast<locale_t>(nullptr)) return false;
-  char* end = nullptr;
-  errno = 0;
-  const float v = strtof_l(text.c_str(), &end, c);
-  freelocale(c);
-  if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
-  value = v;
-  return true;
-}
 
 bool parse_count(const std::string& text, long low, long high, long& value) {
   if (text.empty() || text.size() > 18) return false;
@@ -49,21 +31,22 @@ std::string apply_set(Constants& constants, const std::string& assignment) {
   }
   const std::string name = assignment.substr(0, eq);
   const std::string text = assignment.substr(eq + 1);
-  float* slot = nullptr;
-  if (name == "GS") slot = &constants.GS;
-  if (name == "GC") slot = &constants.GC;
-  if (name == "K0") slot = &constants.K0;
-  if (name == "PHAI") slot = &constants.PHAI;
-  if (name == "HW1") slot = &constants.HW1;
-  if (name == "HW2") slot = &constants.HW2;
-  if (slot == nullptr) {
-    return "--set: unknown constant '" + name + "' (known: GS, GC, K0, PHAI, HW1, HW2)";
+  const ConstantInfo* constant = find_constant(name);
+  if (constant == nullptr) {
+    std::string known;
+    for (const ConstantInfo& c : kConstants) known += (known.empty() ? "" : ", ") + std::string(c.name);
+    return "--set: unknown constant '" + name + "' (known: " + known + ")";
   }
   float value = 0;
-  if (!parse_float(text, value)) {
-    return "--set " + name + ": '" + text + "' is not a finite number";
+  switch (read_number(text, value)) {
+    case NumberStatus::kOk:
+      break;
+    case NumberStatus::kNotNumber:
+      return "--set " + name + ": '" + text + "' is not a number";
+    case NumberStatus::kOutOfRange:
+      return "--set " + name + ": '" + text + "' is beyond the single-precision range";
   }
-  *slot = value;
+  constants.*(constant->member) = value;
   return {};
 }
 
@@ -100,6 +83,9 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
 
     if (only_operands || arg == "-" || arg.empty() || arg[0] != '-') {
       if (have_deck) return UsageError{"only one input deck can be given"};
+      // An empty name is most often an unset variable in a script: reading
+      // standard input instead would hang or read the wrong deck.
+      if (arg.empty()) return UsageError{"the input deck name is empty (use '-' for standard input)"};
       o.deck_path = arg == "-" ? std::string() : arg;
       have_deck = true;
       continue;
@@ -133,24 +119,53 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
     } else if (name == "--sweep") {
       std::string s;
       if (!take_value(s)) return missing();
-      const auto axis = parse_sweep(s);
+      const auto axis = SweepAxis::parse(s);
       if (const auto* error = std::get_if<std::string>(&axis)) return UsageError{*error};
       o.sweeps.push_back(s);
     } else if (name == "--columns") {
-      if (!take_value(o.columns)) return missing();
+      std::string list;
+      if (!take_value(list)) return missing();
+      if (list.empty()) return UsageError{"--columns needs at least one column name"};
+      o.columns.clear();
+      std::size_t start = 0;
+      for (;;) {
+        const std::size_t comma = list.find(',', start);
+        const std::string column =
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (column.empty()) return UsageError{"--columns: empty column name in '" + list + "'"};
+        o.columns.push_back(column);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
       sweep_only = "--columns";
+    } else if (name == "--part") {
+      std::string s;
+      if (!take_value(s)) return missing();
+      const std::size_t slash = s.find('/');
+      long k = 0, n = 0;
+      if (slash == std::string::npos || !parse_count(s.substr(0, slash), 1, kMaxParts, k) ||
+          !parse_count(s.substr(slash + 1), 1, kMaxParts, n) || k > n) {
+        return UsageError{"--part: '" + s + "' is not K/N with 1 <= K <= N <= " +
+                          std::to_string(kMaxParts)};
+      }
+      o.part = k;
+      o.parts = n;
+      sweep_only = "--part";
     } else if (name == "--jobs" || name == "-j") {
       std::string s;
       long n = 0;
       if (!take_value(s)) return missing();
-      if (!parse_count(s, 1, 4096, n)) return UsageError{"--jobs: '" + s + "' is not a whole number from 1 to 4096"};
+      if (!parse_count(s, 1, kMaxJobs, n)) {
+        return UsageError{"--jobs: '" + s + "' is not a whole number from 1 to " +
+                          std::to_string(kMaxJobs)};
+      }
       o.jobs = static_cast<int>(n);
       sweep_only = "--jobs";
     } else if (name == "--max-runs") {
       std::string s;
       long n = 0;
       if (!take_value(s)) return missing();
-      if (!parse_count(s, 1, 1000000000000L, n)) return UsageError{"--max-runs: '" + s + "' is not a positive whole number"};
+      if (!parse_count(s, 1, kMaxRunsLimit, n)) return UsageError{"--max-runs: '" + s + "' is not a whole number from 1 to " + std::to_string(kMaxRunsLimit)};
       o.max_runs = n;
       sweep_only = "--max-runs";
     } else {
@@ -187,10 +202,15 @@ const char* usage_text() {
          "                      run the deck for NAME = FROM, FROM+STEP, ... up to TO\n"
          "                      and write one CSV row per run (repeatable: every\n"
          "                      combination, the first sweep varying slowest)\n"
-         "  --columns A,B,...   with --sweep: only these result columns\n"
-         "  --jobs N            with --sweep: run on N threads (default: one per core)\n"
+         "  --columns A,B,...   with --sweep: only these result columns (a table's\n"
+         "                      name stands for its nine rows)\n"
+         "  -j, --jobs N        with --sweep: run on up to N threads (default and\n"
+         "                      at most: one per processor the program may use)\n"
          "  --max-runs N        with --sweep: refuse grids of more than N runs\n"
-         "                      (default 1000000)\n"
+         "                      (default 1000000, at most 1000000000000)\n"
+         "  --part K/N          with --sweep: run only the K-th of N equal slices of\n"
+         "                      the grid (header included); the parts' rows in\n"
+         "                      order are the whole sweep\n"
          "  -h, --help          show this help and exit\n"
          "  -V, --version       show the version and exit\n"
          "\n"

@@ -1,4 +1,4 @@
-#include "report/json.hpp"
+#include "json/json.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -92,27 +92,27 @@ struct Extra {
   G group;
   std::string_view name;
   std::string_view unit;
-  float (*value)(const Result&);
+  float (*value)(const Calculation&);
 };
 
 const Extra kExtras[] = {
-    {G::kConstants, "HW1", "M", [](const Result& r) { return r.d.comb.HW1.f(); }},
-    {G::kConstants, "HW2", "M", [](const Result& r) { return r.d.comb.HW2.f(); }},
-    {G::kConstants, "PI", "-", [](const Result& r) { return r.d.comb.PI.f(); }},
-    {G::kGeometry, "LBS1", "M", [](const Result& r) { return r.d.com3.LBS1.f(); }},
-    {G::kGeometry, "LBS2", "M", [](const Result& r) { return r.d.com3.LBS2.f(); }},
-    {G::kGeometry, "LBS3", "M", [](const Result& r) { return r.d.com3.LBS3.f(); }},
-    {G::kGeometry, "LBS4", "M", [](const Result& r) { return r.d.com3.LBS4.f(); }},
-    {G::kGeometry, "AP", "M2", [](const Result& r) { return r.d.com5.AP.f(); }},
-    {G::kGeometry, "APT", "M2", [](const Result& r) { return r.d.com5.APT.f(); }},
-    {G::kGeometry, "APR", "M2", [](const Result& r) { return r.d.com5.APR.f(); }},
-    {G::kGeometry, "HAREF", "M", [](const Result& r) { return r.d.com4.HAREF.f(); }},
+    {G::kConstants, "HW1", "M", [](const Calculation& r) { return r.d.comb.HW1.f(); }},
+    {G::kConstants, "HW2", "M", [](const Calculation& r) { return r.d.comb.HW2.f(); }},
+    {G::kConstants, "PI", "-", [](const Calculation& r) { return r.d.comb.PI.f(); }},
+    {G::kGeometry, "LBS1", "M", [](const Calculation& r) { return r.d.com3.LBS1.f(); }},
+    {G::kGeometry, "LBS2", "M", [](const Calculation& r) { return r.d.com3.LBS2.f(); }},
+    {G::kGeometry, "LBS3", "M", [](const Calculation& r) { return r.d.com3.LBS3.f(); }},
+    {G::kGeometry, "LBS4", "M", [](const Calculation& r) { return r.d.com3.LBS4.f(); }},
+    {G::kGeometry, "AP", "M2", [](const Calculation& r) { return r.d.com5.AP.f(); }},
+    {G::kGeometry, "APT", "M2", [](const Calculation& r) { return r.d.com5.APT.f(); }},
+    {G::kGeometry, "APR", "M2", [](const Calculation& r) { return r.d.com5.APR.f(); }},
+    {G::kGeometry, "HAREF", "M", [](const Calculation& r) { return r.d.com4.HAREF.f(); }},
     // The side-wall forces the spring system was loaded with, before the
     // distribution stage replaced PA1 and PB1 by its section resultants.
-    {G::kResultants, "PA1_SPRINGS", "kN", [](const Result& r) { return r.system.PA1.f(); }},
-    {G::kResultants, "PB1_SPRINGS", "kN", [](const Result& r) { return r.system.PB1.f(); }},
+    {G::kResultants, "PA1_SPRINGS", "kN", [](const Calculation& r) { return r.system.PA1.f(); }},
+    {G::kResultants, "PB1_SPRINGS", "kN", [](const Calculation& r) { return r.system.PB1.f(); }},
     // The rotation the compatibility system solves for but keeps to itself.
-    {G::kDisplacement, "SY", "-", [](const Result& r) { return r.system.X[3].f(); }},
+    {G::kDisplacement, "SY", "-", [](const Calculation& r) { return r.system.X[3].f(); }},
 };
 
 // What the skew check leaves: the geometry stage has formed these words
@@ -146,7 +146,7 @@ struct Group {
   std::vector<Entry> entries;
 };
 
-std::vector<Group> collect(const Result& r) {
+std::vector<Group> collect(const Calculation& r) {
   const bool stopped = r.outcome == Outcome::kSkewStop;
   std::vector<Group> groups;
   auto group = [&groups](G id) -> Group& {
@@ -257,44 +257,15 @@ std::string equilibrium_block(const SpringSystem& s, Writer& w) {
   return b;
 }
 
-Ext relative(Ext residual, Ext scale) {
-  const Ext r = std::fabs(residual);
-  if (scale == 0) return r == 0 ? Ext(0) : INFINITY;
-  return r / scale;
-}
-
 }  // namespace
 
-EquilibriumCheck equilibrium_check(const SpringSystem& s) {
-  EquilibriumCheck c;
-  for (int i = 0; i < 6; ++i) c.load_scale = std::fmax(c.load_scale, std::fabs(static_cast<Ext>(s.F[i])));
-  // fmax drops a NaN load; a NaN anywhere must show in the scale.
-  for (int i = 0; i < 6; ++i) {
-    if (std::isnan(static_cast<Ext>(s.F[i]))) c.load_scale = NAN;
-  }
-  for (int i = 0; i < 6; ++i) {
-    Ext sum = 0;
-    Ext size = std::fabs(static_cast<Ext>(s.F[i]));
-    for (int j = 0; j < 6; ++j) {
-      // A product of two floats is exact in extended precision.
-      const Ext term = static_cast<Ext>(s.A[i + 6 * j]) * static_cast<Ext>(s.X[j]);
-      sum += term;
-      size += std::fabs(term);
-    }
-    c.residual[i] = sum - static_cast<Ext>(s.F[i]);
-    c.relative_to_loads[i] = relative(c.residual[i], c.load_scale);
-    c.relative_to_row[i] = relative(c.residual[i], size);
-  }
-  return c;
-}
-
-std::string_view result_status(const Result& result) {
+std::string_view result_status(const Calculation& result) {
   if (result.outcome == Outcome::kSkewStop) return "skew-check-stop";
   if (!non_finite_quantities(result).empty()) return "non-finite";
   return "ok";
 }
 
-std::string json_document(const Result& result) {
+std::string json_document(const Calculation& result) {
   const bool stopped = result.outcome == Outcome::kSkewStop;
   Writer w;
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace truv {
@@ -44,6 +45,7 @@ struct DeckError {
     kBadValue,       // a value that is not a number
     kOutOfRange,     // a number beyond the single-precision range
     kReadError,      // the stream reported an error before its end
+    kCannotOpen,     // the file could not be opened
   };
   Kind kind = Kind::kBadValue;
   // 1-based position of the offending text; columns count bytes.  For an
@@ -64,6 +66,18 @@ using DeckResult = std::variant<Deck, DeckError>;
 // is read.  Both forms give the same result for the same bytes.
 DeckResult read_deck(std::FILE* in);
 DeckResult read_deck(const std::string& bytes);
+// Reads the deck in the file `path`.
+DeckResult read_deck_file(const std::string& path);
+
+// The title padded with blanks or cut to its 80 characters, as the reader
+// stores it.
+void set_title(Deck& deck, std::string_view text);
+// The title without its trailing blanks.
+std::string title_text(const Deck& deck);
+// The deck as a file that reads back to the same deck: the title, an empty
+// second line and the seventeen values, each in the shortest form that
+// reads back as the same float.
+std::string deck_text(const Deck& deck);
 
 // The diagnostic line for an unreadable deck, "SOURCE:LINE:COLUMN: MESSAGE"
 // (without a line end), e.g. "standard input:3:12: value 8 of 17 (SITA): 'abc'

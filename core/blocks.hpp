@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "run/real.hpp"
+#include "core/real.hpp"
 
 namespace truv {
 

@@ -1,0 +1,133 @@
+// The library's public interface over the calculation and its writers.
+#include <truv/truv.hpp>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "report/svg.hpp"
+#include "json/json.hpp"
+#include "report/quantities.hpp"
+#include "report/report.hpp"
+#include "report/warning.hpp"
+#include "run/equilibrium.hpp"
+#include "run/status.hpp"
+#include "run/truv.hpp"
+
+#ifndef TRUV_VERSION
+#error "TRUV_VERSION must be defined by the build"
+#endif
+
+namespace truv {
+
+// The deck and constants a calculation was made from, beside its words.
+struct Calculated : Calculation {
+  Deck deck;
+  Constants constants;
+};
+
+namespace {
+
+const Calculated& Of(const Result& r) { return static_cast<const Calculated&>(r.calculation()); }
+
+const ReportQuantity* FindQuantity(std::string_view key) {
+  for (const ReportQuantity& q : report_quantities()) {
+    if (q.row == 0 ? q.name == key : q.key() == key) return &q;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string_view version() { return TRUV_VERSION; }
+
+std::string Quantity::key() const {
+  return row == 0 ? std::string(name) : std::string(name) + "(" + std::to_string(row) + ")";
+}
+
+const std::vector<Quantity>& quantities() {
+  static const std::vector<Quantity> list = [] {
+    std::vector<Quantity> q;
+    for (const ReportQuantity& r : report_quantities()) {
+      q.push_back({r.name, r.row, r.unit, group_name(r.group)});
+    }
+    return q;
+  }();
+  return list;
+}
+
+Result calculate(const Deck& deck, const Constants& constants) {
+  auto c = std::make_shared<Calculated>();
+  static_cast<Calculation&>(*c) = calculate_design(deck, constants);
+  c->deck = deck;
+  c->constants = constants;
+  Result r;
+  r.c_ = std::move(c);
+  return r;
+}
+
+Outcome Result::outcome() const { return c_->outcome; }
+
+std::string_view Result::status() const { return result_status(*c_); }
+
+ExitStatus Result::exit_status() const {
+  if (c_->outcome == Outcome::kSkewStop) return ExitStatus::kSkewStop;
+  return non_finite_quantities(*c_).empty() ? ExitStatus::kOk : ExitStatus::kNonFinite;
+}
+
+std::optional<float> Result::find(std::string_view key) const {
+  const ReportQuantity* q = FindQuantity(key);
+  if (q == nullptr) return std::nullopt;
+  return q->value(*c_);
+}
+
+float Result::operator[](std::string_view key) const {
+  const std::optional<float> v = find(key);
+  if (!v) throw std::out_of_range("truv: no reported quantity '" + std::string(key) + "'");
+  return *v;
+}
+
+std::array<float, 9> Result::table(std::string_view name) const {
+  std::array<float, 9> t{};
+  int rows = 0;
+  for (const ReportQuantity& q : report_quantities()) {
+    if (q.row != 0 && q.name == name) t[static_cast<std::size_t>(q.row - 1)] = q.value(*c_), ++rows;
+  }
+  if (rows != 9) throw std::out_of_range("truv: no pressure table '" + std::string(name) + "'");
+  return t;
+}
+
+std::vector<std::string> Result::non_finite() const {
+  std::vector<std::string> keys;
+  for (const ReportQuantity* q : non_finite_quantities(*c_)) keys.push_back(q->key());
+  return keys;
+}
+
+std::string Result::warning() const { return non_finite_warning(*c_); }
+
+EquilibriumCheck Result::equilibrium() const {
+  if (c_->outcome == Outcome::kSkewStop) return {};
+  return equilibrium_check(c_->system);
+}
+
+const Deck& Result::deck() const { return Of(*this).deck; }
+const Constants& Result::constants() const { return Of(*this).constants; }
+
+std::string report(const Result& result) {
+  if (result.outcome() == Outcome::kSkewStop) return skew_stop_stdout();
+  return SS(result.calculation());
+}
+
+std::string report_for_terminal(const Result& result) {
+  return for_character_device(report(result));
+}
+
+std::string_view skew_stop_text() {
+  static const std::string text = skew_stop_stderr();
+  return text;
+}
+
+std::string json(const Result& result) { return json_document(result.calculation()); }
+
+std::string svg(const Result& result) { return culvert_svg(result.calculation()); }
+
+}  // namespace truv

@@ -1,0 +1,18 @@
+// `truv --sweep`: the sweep of the command line, its CSV on standard output.
+#pragma once
+
+#include <cstdio>
+
+#include <truv/deck.hpp>
+
+#include "cli/options.hpp"
+
+namespace truv {
+
+// Runs the sweep of `options` over `deck`, writes the CSV to `out`, messages
+// and the progress bar to `err`.  Returns the exit status: 0; 3 when `out`
+// could not be written; 4 when the sweep had to stop for want of memory; 64
+// for a wrong sweep, column list or grid size; 130 when interrupted (SIGINT).
+int run_sweep_command(const Deck& deck, const Options& options, std::FILE* out, std::FILE* err);
+
+}  // namespace truv

@@ -1,0 +1,21 @@
+// How a calculation ended, and the program's exit statuses.
+#pragma once
+
+namespace truv {
+
+enum class Outcome {
+  kOk,        // every stage ran
+  kSkewStop,  // the skew angle is too small for the culvert length: no results
+};
+
+enum class ExitStatus : int {
+  kOk = 0,
+  kNonFinite = 1,     // report written, some results undefined
+  kSkewStop = 2,      // skew angle too small: no report
+  kOutputFailed = 3,  // the output could not be written whole
+  kNoResources = 4,   // a sweep ran out of memory: its table is incomplete
+  kUsage = 64,        // bad command line
+  kBadDeck = 255,     // unreadable input deck
+};
+
+}  // namespace truv
