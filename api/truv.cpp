@@ -71,6 +71,7 @@ std::string_view Result::status() const { return result_status(*c_); }
 
 ExitStatus Result::exit_status() const {
   if (c_->outcome == Outcome::kSkewStop) return ExitStatus::kSkewStop;
+  if (c_->outcome == Outcome::kRefused) return ExitStatus::kRefused;
   return non_finite_quantities(*c_).empty() ? ExitStatus::kOk : ExitStatus::kNonFinite;
 }
 
@@ -102,10 +103,13 @@ std::vector<std::string> Result::non_finite() const {
   return keys;
 }
 
-std::string Result::warning() const { return non_finite_warning(*c_); }
+std::string Result::warning() const {
+  if (c_->outcome != Outcome::kOk) return stop_reason(*c_);
+  return non_finite_warning(*c_);
+}
 
 EquilibriumCheck Result::equilibrium() const {
-  if (c_->outcome == Outcome::kSkewStop) return {};
+  if (c_->outcome != Outcome::kOk) return {};
   return equilibrium_check(c_->system);
 }
 
@@ -114,6 +118,7 @@ const Constants& Result::constants() const { return Of(*this).constants; }
 
 std::string report(const Result& result) {
   if (result.outcome() == Outcome::kSkewStop) return skew_stop_stdout();
+  if (result.outcome() == Outcome::kRefused) return {};
   return SS(result.calculation());
 }
 

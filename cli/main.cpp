@@ -16,6 +16,7 @@
 #include <truv/truv.hpp>
 
 #include "cli/options.hpp"
+#include "cli/output_file.hpp"
 #include "cli/sweep_command.hpp"
 
 namespace {
@@ -42,22 +43,6 @@ int output_failed(const std::string& what) {
   return status(ExitStatus::kOutputFailed);
 }
 
-// Writes the whole drawing to `path`; false (with a message) on failure.
-bool write_drawing(const std::string& path, const truv::Result& result) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    complain("cannot create drawing '" + path + "': " + std::strerror(errno));
-    return false;
-  }
-  const bool ok = write_all(f, truv::svg(result));
-  const int e = errno;
-  if (std::fclose(f) != 0 || !ok) {
-    complain("cannot write drawing '" + path + "': " + std::strerror(ok ? errno : e));
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,43 +65,76 @@ int main(int argc, char** argv) {
     return write_all(stdout, text) ? 0 : output_failed("the version");
   }
 
+  // An output that is the input would destroy the deck before it is read.
+  if (!options.svg_path.empty() && options.svg_path != "-" && !options.deck_path.empty() &&
+      truv::same_file(options.svg_path, options.deck_path)) {
+    complain("--svg '" + options.svg_path + "' is the input deck; it would be overwritten");
+    complain("try 'truv --help' for more information");
+    return status(ExitStatus::kUsage);
+  }
+
   // Read the deck.
   if (options.deck_path.empty() && isatty(STDIN_FILENO)) {
     // Typed by hand: say what the program is waiting for.
     complain("reading the input deck from the terminal; end it with Ctrl-D (truv --help for more)");
   }
-  const truv::DeckResult read = options.deck_path.empty() ? truv::read_deck(stdin)
-                                                          : truv::read_deck_file(options.deck_path);
+  const std::string source = options.deck_path.empty() ? "standard input" : options.deck_path;
+  std::string leftover;
+  const truv::DeckResult read = options.deck_path.empty()
+                                    ? truv::read_deck(stdin, &leftover)
+                                    : truv::read_deck_file(options.deck_path, &leftover);
   if (const auto* error = std::get_if<truv::DeckError>(&read)) {
-    complain(truv::describe(*error, options.deck_path.empty() ? "standard input" : options.deck_path));
+    complain(truv::describe(*error, source));
     return status(ExitStatus::kBadDeck);
   }
+  if (!leftover.empty()) complain(source + ":" + leftover);
   const truv::Deck& deck = std::get<truv::Deck>(read);
 
   if (!options.sweeps.empty()) return truv::run_sweep_command(deck, options, stdout, stderr);
 
   const truv::Result result = truv::calculate(deck, options.constants);
   const bool json = options.format == truv::OutputFormat::kJson;
+  const bool stopped = result.outcome() == truv::Outcome::kSkewStop;
+  const bool refused = result.outcome() == truv::Outcome::kRefused;
 
-  if (!options.svg_path.empty() && !write_drawing(options.svg_path, result)) {
-    return status(ExitStatus::kOutputFailed);
+  // The main output: the drawing itself with --svg -, else the report or
+  // the JSON document; the drawing goes to its file first.
+  std::string out;
+  const char* what = "the report";
+  if (options.svg_path == "-") {
+    out = truv::svg(result);
+    what = "the drawing";
+  } else {
+    if (!options.svg_path.empty()) {
+      const std::string error =
+          truv::write_file_whole(options.svg_path, truv::svg(result), "drawing");
+      if (!error.empty()) {
+        complain(error);
+        return status(ExitStatus::kOutputFailed);
+      }
+    }
+    if (json) {
+      out = truv::json(result);
+      what = "the JSON document";
+    } else if (stopped || refused) {
+      out = truv::report(result);
+      what = "standard output";
+    } else {
+      out = isatty(STDOUT_FILENO) ? truv::report_for_terminal(result) : truv::report(result);
+    }
   }
+  if (!write_all(stdout, out)) return output_failed(what);
 
-  if (result.outcome() == truv::Outcome::kSkewStop) {
-    const std::string out = json ? truv::json(result) : truv::report(result);
-    if (!write_all(stdout, out)) return output_failed("standard output");
+  if (result.outcome() == truv::Outcome::kRefused) {
+    complain(source + ": " + result.warning());
+    return status(ExitStatus::kRefused);
+  }
+  if (stopped) {
+    // The JSON document says why in its own words.
+    if (!json) complain(result.warning());
     (void)write_all(stderr, truv::skew_stop_text());
     return status(ExitStatus::kSkewStop);
   }
-
-  std::string out;
-  if (json) {
-    out = truv::json(result);
-  } else {
-    out = isatty(STDOUT_FILENO) ? truv::report_for_terminal(result) : truv::report(result);
-  }
-  if (!write_all(stdout, out)) return output_failed(json ? "the JSON document" : "the report");
-
   const std::string warning = result.warning();
   if (!warning.empty()) {
     complain(warning);

@@ -109,7 +109,7 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
       }
     } else if (name == "--svg") {
       if (!take_value(o.svg_path)) return missing();
-      if (o.svg_path.empty()) return UsageError{"--svg needs a file name"};
+      if (o.svg_path.empty()) return UsageError{"--svg needs a file name ('-' for standard output)"};
     } else if (name == "--set") {
       std::string s;
       if (!take_value(s)) return missing();
@@ -176,6 +176,9 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
   if (o.sweeps.empty() && sweep_only != nullptr) {
     return UsageError{std::string(sweep_only) + " only applies to --sweep"};
   }
+  if (o.svg_path == "-" && format_given) {
+    return UsageError{"--svg - writes the drawing to standard output; it cannot be combined with --format"};
+  }
   if (!o.sweeps.empty() && format_given) {
     return UsageError{"--sweep writes CSV; it cannot be combined with --format"};
   }
@@ -197,7 +200,10 @@ const char* usage_text() {
          "                      document with every input, constant and result)\n"
          "  --set NAME=VALUE    replace a built-in constant for this run: GS, GC, K0,\n"
          "                      PHAI, HW1 or HW2 (repeatable)\n"
-         "  --svg FILE          also write a drawing of the culvert to FILE (SVG)\n"
+         "  --svg FILE          also write a drawing of the culvert to FILE (SVG);\n"
+         "                      the file is replaced only once the drawing is\n"
+         "                      complete.  --svg - writes the drawing to standard\n"
+         "                      output instead of the report\n"
          "  --sweep NAME=FROM:TO:STEP\n"
          "                      run the deck for NAME = FROM, FROM+STEP, ... up to TO\n"
          "                      and write one CSV row per run (repeatable: every\n"

@@ -43,6 +43,14 @@ class ByteSource {
   int get() { return cur_ != end_ || refill() ? *cur_++ : kEnd; }
   int peek() { return cur_ != end_ || refill() ? *cur_ : kEnd; }
 
+  // Skips a UTF-8 byte-order mark at the very start, as some editors write
+  // one before the title's apostrophe.
+  void skip_byte_order_mark() {
+    static constexpr unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
+    if (peek() == kEnd || end_ - cur_ < 3) return;
+    if (std::memcmp(cur_, kMark, sizeof kMark) == 0) cur_ += sizeof kMark;
+  }
+
   // Whether the stream ended because of an error, and its errno.
   bool failed() const { return failed_; }
   int error_number() const { return error_number_; }
@@ -125,9 +133,12 @@ class Scanner {
   int fetch() {
     const int c = source_.get();
     if (c == '\n') return kLineEnd;
-    if (c == '\r' && source_.peek() == '\n') {
-      source_.get();
-      return kLineEnd;
+    if (c == '\r') {
+      // CR LF; and a CR at the very end, the last line of a CR LF file
+      // whose final line feed was lost.
+      const int after = source_.peek();
+      if (after == '\n') source_.get();
+      if (after == '\n' || after == kEnd) return kLineEnd;
     }
     return c;
   }
@@ -172,11 +183,13 @@ class Reader {
  public:
   explicit Reader(ByteSource& source) : source_(source), in_(source) {}
 
-  DeckResult read() {
+  DeckResult read(std::string* warning) {
     Deck deck;
+    source_.skip_byte_order_mark();
     std::optional<DeckError> error = read_title(deck);
     if (!error) error = read_record2();
     if (!error) error = read_values(deck);
+    if (!error && warning != nullptr) *warning = check_rest_of_record();
     // A stream error looks like an early end; say what it really was.
     if (source_.failed()) {
       const Position p = in_.end();
@@ -290,7 +303,10 @@ class Reader {
                     std::to_string(e.value_index) + " (" + e.quantity + ") is missing";
         return e;
       }
-      if (c == '/') break;  // the rest keep their values
+      if (c == '/') {
+        stopped_at_slash_ = true;
+        break;  // the rest keep their values
+      }
       if (c == ',') {
         in_.get();
         // A comma after a value only separates; any other stands for an
@@ -359,8 +375,28 @@ class Reader {
     return std::nullopt;
   }
 
+  // After the last value: more values on its record are most often a
+  // decimal comma ("1,5" reads as 1 and 5) or a value left out earlier, and
+  // every value after it is shifted.  A warning, or empty.
+  std::string check_rest_of_record() {
+    if (stopped_at_slash_) return {};
+    int c = in_.peek();
+    while (is_blank(c) || c == ',') {
+      in_.get();
+      c = in_.peek();
+    }
+    if (c == kLineEnd || c == kEnd || c == '/') return {};
+    const Position p = in_.here();
+    const std::string text = take_text(true);
+    return std::to_string(p.line) + ":" + std::to_string(p.column) + ": " + quoted(text) +
+           " after the last value (" + kDeckNames[kDeckValues - 1] +
+           ") is ignored: a decimal comma (1,5 for 1.5) or a missing value may have shifted "
+           "the values";
+  }
+
   ByteSource& source_;
   Scanner in_;
+  bool stopped_at_slash_ = false;
 };
 
 }  // namespace
@@ -368,17 +404,17 @@ class Reader {
 float& deck_value(Deck& deck, int i) { return deck.*kFields.at(static_cast<std::size_t>(i)); }
 float deck_value(const Deck& deck, int i) { return deck.*kFields.at(static_cast<std::size_t>(i)); }
 
-DeckResult read_deck(std::FILE* in) {
+DeckResult read_deck(std::FILE* in, std::string* warning) {
   ByteSource source(in);
-  return Reader(source).read();
+  return Reader(source).read(warning);
 }
 
-DeckResult read_deck(const std::string& bytes) {
+DeckResult read_deck(const std::string& bytes, std::string* warning) {
   ByteSource source(bytes);
-  return Reader(source).read();
+  return Reader(source).read(warning);
 }
 
-DeckResult read_deck_file(const std::string& path) {
+DeckResult read_deck_file(const std::string& path, std::string* warning) {
   std::FILE* in = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
   if (in == nullptr) {
     DeckError e;
@@ -388,7 +424,7 @@ DeckResult read_deck_file(const std::string& path) {
                 (path.empty() ? std::string(": the name is empty") : ": " + std::string(std::strerror(errno)));
     return e;
   }
-  DeckResult r = read_deck(in);
+  DeckResult r = read_deck(in, warning);
   std::fclose(in);
   return r;
 }

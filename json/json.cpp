@@ -147,7 +147,7 @@ struct Group {
 };
 
 std::vector<Group> collect(const Calculation& r) {
-  const bool stopped = r.outcome == Outcome::kSkewStop;
+  const bool stopped = r.outcome != Outcome::kOk;
   std::vector<Group> groups;
   auto group = [&groups](G id) -> Group& {
     for (Group& g : groups) {
@@ -261,12 +261,13 @@ std::string equilibrium_block(const SpringSystem& s, Writer& w) {
 
 std::string_view result_status(const Calculation& result) {
   if (result.outcome == Outcome::kSkewStop) return "skew-check-stop";
+  if (result.outcome == Outcome::kRefused) return "refused";
   if (!non_finite_quantities(result).empty()) return "non-finite";
   return "ok";
 }
 
 std::string json_document(const Calculation& result) {
-  const bool stopped = result.outcome == Outcome::kSkewStop;
+  const bool stopped = result.outcome != Outcome::kOk;
   Writer w;
 
   std::string body;

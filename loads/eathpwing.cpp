@@ -94,6 +94,47 @@ void finish_wall_length(long long j, long long levels, const Real& DZ, const Rea
 
 }  // namespace
 
+WheelLine wheel_line(const Design& d, float YW, float CW) {
+  const COMB& cb = d.comb;
+  const Real& LW = d.com3.LW;
+  const Real& D = d.com2.D;
+  WheelLine l;
+  {
+    const Ext t = std::tan(cb.PI / 4.0 - d.com1.PHAIR / 2.0);
+    l.KA = t * t;
+  }
+  // Levels are a twentieth of the wall height at the root.
+  l.DZ = (LW / cb.MN + cb.HW1) / 20.0;
+
+  // Horizontal distance of the wheel line from the wall, the depth below the
+  // top of the wall where its spread reaches the wall, and the loaded
+  // rectangle there (sa0 across the wall, sl0 along it).
+  Real s;
+  s = cb.NNW * D + YW + CW;
+  l.a = cb.NNW * D + YW - D + CW;
+  l.sa0 = 2.0 * s + 0.5;
+  l.sl0 = 2.0 * s + 0.2f;
+
+  const int nz = INT((LW / cb.MN + cb.HW1 - l.a) / l.DZ);
+  // nz + 1 levels; a negative count gives none.
+  l.levels = static_cast<long long>(nz) + 1;
+
+  // A wheel line whose spread starts far above the wall (a large cover with
+  // NNW below 1) has a level count that grows with the cover, up to the
+  // integer range.  The level loads fall off with depth, so F and M stop
+  // changing long before the last level: once no later level can add half a
+  // unit in the last place, every later sum rounds back to the same float,
+  // and the remaining levels are skipped.  That holds when the loads cannot
+  // grow in magnitude with depth and the loaded width stays within the wall
+  // length:
+  l.can_saturate = l.KA >= 0 && l.DZ > 0 && l.sa0 > 0 && l.sl0 > 0 && cb.MN >= 0 && LW >= 0 &&
+                   std::isfinite(cb.PL.f()) && std::isfinite(l.KA.f()) &&
+                   std::isfinite(l.DZ.f()) && std::isfinite(l.sa0.f()) &&
+                   std::isfinite(l.sl0.f()) && std::isfinite(cb.MN.f()) &&
+                   std::isfinite(LW.f()) && std::isfinite(l.a.f()) && std::isfinite(cb.HW1.f());
+  return l;
+}
+
 // Lateral pressure of one line of wheel loads on a wing wall, for nine load
 // positions along the wall measured from its tip.  The wheel load spreads
 // with depth over a growing rectangle; its vertical pressure times the active
@@ -103,36 +144,24 @@ void finish_wall_length(long long j, long long levels, const Real& DZ, const Rea
 void EATHPWING(Design& d, float X0, float YW, float CW, Row9& XP, Row9& FL, Row9& ML) {
   const COMB& cb = d.comb;
   const Real& LW = d.com3.LW;
-  const Real& D = d.com2.D;
   Real& DX = d.com0.DX;
   Real& DZ = d.com0.DZ;
   Real& AWA = d.com5.AWA;
 
-  Real KA;
-  {
-    const Ext t = std::tan(cb.PI / 4.0 - d.com1.PHAIR / 2.0);
-    KA = t * t;
-  }
-  // Levels are a twentieth of the wall height at the root.
-  DZ = (LW / cb.MN + cb.HW1) / 20.0;
-
-  // Horizontal distance of the wheel line from the wall, the depth below the
-  // top of the wall where its spread reaches the wall, and the loaded
-  // rectangle there (sa0 across the wall, sl0 along it).
-  Real s, a, sa0, sl0;
-  s = cb.NNW * D + YW + CW;
-  a = cb.NNW * D + YW - D + CW;
-  sa0 = 2.0 * s + 0.5;
-  sl0 = 2.0 * s + 0.2f;
+  const WheelLine line = wheel_line(d, YW, CW);
+  const Real& KA = line.KA;
+  const Real& a = line.a;
+  const Real& sa0 = line.sa0;
+  const Real& sl0 = line.sl0;
+  const long long levels = line.levels;
+  const bool can_saturate = line.can_saturate;
+  DZ = line.DZ;
 
   DX = LW / 8.0;
 
   // The level count, and the load and the reached wall length of each
   // level, are the same for every position of the wheel: formed once for
   // the first kCachedLevels levels, as each position would form them.
-  const int nz = INT((LW / cb.MN + cb.HW1 - a) / DZ);
-  // nz + 1 levels; a negative count gives none.
-  const long long levels = static_cast<long long>(nz) + 1;
   auto level = [&](long long j, Real& sl, Real& dq, Real& awa) {
     Real z, sa, q;
     z = static_cast<Ext>(j - 1) * DZ;
@@ -149,20 +178,6 @@ void EATHPWING(Design& d, float X0, float YW, float CW, Row9& XP, Row9& FL, Row9
   Real level_sl[kCachedLevels], level_dq[kCachedLevels], level_awa[kCachedLevels];
   const int cached = static_cast<int>(std::clamp<long long>(levels, 0, kCachedLevels));
   for (int j = 1; j <= cached; ++j) level(j, level_sl[j - 1], level_dq[j - 1], level_awa[j - 1]);
-
-  // A wheel line whose spread starts far above the wall (a large cover with
-  // NNW below 1) has a level count that grows with the cover, up to the
-  // integer range.  The level loads fall off with depth, so F and M stop
-  // changing long before the last level: once no later level can add half a
-  // unit in the last place, every later sum rounds back to the same float,
-  // and the remaining levels are skipped.  That holds when the loads cannot
-  // grow in magnitude with depth and the loaded width stays within the wall
-  // length:
-  const bool can_saturate = KA >= 0 && DZ > 0 && sa0 > 0 && sl0 > 0 && cb.MN >= 0 &&
-                      LW >= 0 && std::isfinite(cb.PL.f()) && std::isfinite(KA.f()) &&
-                      std::isfinite(DZ.f()) && std::isfinite(sa0.f()) && std::isfinite(sl0.f()) &&
-                      std::isfinite(cb.MN.f()) && std::isfinite(LW.f()) &&
-                      std::isfinite(a.f()) && std::isfinite(cb.HW1.f());
 
   Real xp, F, M, sl, dq, e, w, f, m;
   for (int i = 0; i <= 8; ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "core/blocks.hpp"
 
@@ -22,7 +23,31 @@ using Row9 = std::array<Real, 9>;
 // working values in DZ, DX and AWA.
 void EATHPWING(Design& d, float X0, float YW, float CW, Row9& XP, Row9& FL, Row9& ML);
 
+// The set-up of one wheel line on the wing wall: the active coefficient,
+// the level thickness DZ, the depth a where the spread reaches the wall top,
+// the loaded rectangle there, the number of levels and whether their sums
+// are sure to settle long before the last level (see EATHPWING).
+struct WheelLine {
+  Real KA, DZ, a, sa0, sl0;
+  long long levels = 0;
+  bool can_saturate = false;
+};
+WheelLine wheel_line(const Design& d, float YW, float CW);
+
+// Wheel lines on the wing wall: 1.75 m apart on a vehicle and 1.0 m between
+// vehicles, each 0.75 m in from its wheel.
+inline constexpr float kWheelLineCW = 0.75f;
+std::array<float, 4> wheel_line_offsets();
+
 // Wing-wall forces and moment passed on to the box.
 void PVV(Design& d);
+
+// More wheel-load levels than this, without the certainty that their sums
+// settle early, would take the wing-wall stage seconds to hours.
+inline constexpr long long kMaxWheelLoadLevels = 100000;
+
+// Why the wing-wall stage of this deck cannot finish in bounded time, or an
+// empty text.  Reads what the geometry stores.
+std::string wheel_load_refusal(const Design& d);
 
 }  // namespace truv

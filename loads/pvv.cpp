@@ -1,9 +1,48 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "loads/loads.hpp"
 #include "loads/trial_wedge.hpp"
 
 namespace truv {
+
+std::array<float, 4> wheel_line_offsets() {
+  return {0.0f, 1.75f, F(1.75 + 1.0), F(1.75 * 2.0 + 1.0)};
+}
+
+std::string wheel_load_refusal(const Design& d) {
+  long long most = 0;
+  bool settles = true;
+  for (const float yw : wheel_line_offsets()) {
+    const WheelLine l = wheel_line(d, yw, kWheelLineCW);
+    if (l.levels > kMaxWheelLoadLevels && !l.can_saturate) {
+      most = std::max(most, l.levels);
+      settles = false;
+    }
+  }
+  if (settles) return {};
+  auto value = [](const Real& r) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(r.f()));
+    return std::string(buf);
+  };
+  std::string why;
+  if (d.comb.MN < 0) {
+    why = "MN is " + value(d.comb.MN) + ": the wing-wall top rises away from the root";
+  } else if (d.com3.LW < 0) {
+    why = "the wing-wall length LW is " + value(d.com3.LW);
+  } else if (!std::isfinite(d.comb.PL.f())) {
+    why = "the wheel load PL is not a finite number";
+  } else {
+    why = "the level loads of the wheel load do not fall off with depth (D = " +
+          value(d.com2.D) + ", NNW = " + value(d.comb.NNW) + ", MN = " + value(d.comb.MN) + ")";
+  }
+  return why + ", so the wheel-load levels on the wing wall (" + std::to_string(most) +
+         ", more than " + std::to_string(kMaxWheelLoadLevels) +
+         ") would be summed one by one for ever; the deck is refused";
+}
 
 // Forces and moment that the two wing walls pass on to the box: the earth
 // thrust summed over 21 sections along each wall, plus, on side A, the
@@ -43,11 +82,10 @@ void PVV(Design& d) {
     MWE = MWE + (LW - x) * f;
   }
 
-  // Wheel loads: four wheel lines, 1.75 m apart on a vehicle and 1.0 m
-  // between vehicles.
-  const float YW[4] = {0.0f, 1.75f, F(1.75 + 1.0), F(1.75 * 2.0 + 1.0)};
+  // Wheel loads: four wheel lines.
+  const std::array<float, 4> YW = wheel_line_offsets();
   Row9 XP, FL[4], ML[4];
-  for (int l = 0; l < 4; ++l) EATHPWING(d, 0.0f, YW[l], 0.75f, XP, FL[l], ML[l]);
+  for (int l = 0; l < 4; ++l) EATHPWING(d, 0.0f, YW[l], kWheelLineCW, XP, FL[l], ML[l]);
 
   // Governing wheel position, for the force and the moment independently.
   Real FWL, MWL, SF, SM;

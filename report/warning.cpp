@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "loads/loads.hpp"
+#include "report/fields.hpp"
 #include "report/quantities.hpp"
 
 namespace truv {
@@ -61,6 +63,20 @@ std::string non_finite_warning(const Calculation& result) {
   const std::vector<std::string> causes = likely_causes(result);
   for (const std::string& cause : causes) text += "; " + cause;
   return text;
+}
+
+std::string stop_reason(const Calculation& r) {
+  if (r.outcome == Outcome::kRefused) return wheel_load_refusal(r.d);
+  if (r.outcome != Outcome::kSkewStop) return {};
+  auto figure = [](float v) {
+    const std::string f = field_f(v, 15, 4);
+    return f.substr(f.find_first_not_of(' '));
+  };
+  const Design& d = r.d;
+  return "the skew angle SITA = " + figure(d.com1.SITA.f()) +
+         " DG is too small for the culvert length: the short side wall LB = " +
+         figure(d.com3.LB.f()) + " M is shorter than half the length, L/2 = " +
+         figure(static_cast<float>(d.com2.L.f() / 2.0)) + " M";
 }
 
 }  // namespace truv

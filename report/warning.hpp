@@ -11,4 +11,8 @@ namespace truv {
 // quantity is finite.
 std::string non_finite_warning(const Calculation& result);
 
+// Why the calculation stopped (on the skew check, or refused), with the
+// figures that decided it; empty for a calculation that ran.
+std::string stop_reason(const Calculation& result);
+
 }  // namespace truv

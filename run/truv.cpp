@@ -36,6 +36,8 @@ Outcome TRUV(Design& d, float B, float H, float D, float DOFF, float L, float T1
   c2.T3 = T3;
 
   if (!SIDPRES(d)) return Outcome::kSkewStop;
+  // Refused before the stages that would never finish.
+  if (!wheel_load_refusal(d).empty()) return Outcome::kRefused;
   LOAD(d);
   PA(d);
   PB(d);

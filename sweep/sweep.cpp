@@ -77,8 +77,8 @@ void format_row(const Plan& plan, const Deck& base, const Constants& base_consta
     p = put_number(p, swept[a]);
     *p++ = ',';
   }
-  if (result.outcome == Outcome::kSkewStop) {
-    p = put_text(p, "skew-check-stop");
+  if (result.outcome != Outcome::kOk) {
+    p = result.outcome == Outcome::kSkewStop ? put_text(p, "skew-check-stop") : put_text(p, "refused");
     p = std::fill_n(p, plan.columns.size(), ',');
   } else {
     // The status says whether any reported quantity is undefined, whichever

@@ -64,10 +64,13 @@ using DeckResult = std::variant<Deck, DeckError>;
 // Reads one deck from a stream of bytes.  Memory use is bounded whatever the
 // input: lines are never held whole, and nothing after the seventeenth value
 // is read.  Both forms give the same result for the same bytes.
-DeckResult read_deck(std::FILE* in);
-DeckResult read_deck(const std::string& bytes);
+// A UTF-8 byte-order mark before the title is skipped.  When `warning` is
+// given it receives "LINE:COLUMN: TEXT" about values left over on the
+// record of the last value (empty when there are none).
+DeckResult read_deck(std::FILE* in, std::string* warning = nullptr);
+DeckResult read_deck(const std::string& bytes, std::string* warning = nullptr);
 // Reads the deck in the file `path`.
-DeckResult read_deck_file(const std::string& path);
+DeckResult read_deck_file(const std::string& path, std::string* warning = nullptr);
 
 // The title padded with blanks or cut to its 80 characters, as the reader
 // stores it.

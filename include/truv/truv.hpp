@@ -64,14 +64,15 @@ class Result {
  public:
   Outcome outcome() const;
   // "ok"; "non-finite" when a reported quantity is not a finite number (the
-  // program then exits with status 1); "skew-check-stop".
+  // program then exits with status 1); "skew-check-stop"; "refused" for a
+  // deck whose wheel-load levels would never end (see warning()).
   std::string_view status() const;
   // The program's exit status for this result: 0, 1 or 2.
   ExitStatus exit_status() const;
 
   // A reported quantity by its key ("PD", "A0PY(3)"), as the stored single-
-  // precision value; nullopt for an unknown key.  After the skew stop only
-  // the input and the geometry up to the check hold values.
+  // precision value; nullopt for an unknown key.  After the skew stop or a
+  // refusal only the input and the geometry up to the check hold values.
   std::optional<float> find(std::string_view key) const;
   // The same; throws std::out_of_range for an unknown key.
   float operator[](std::string_view key) const;
@@ -81,7 +82,7 @@ class Result {
   // The keys of the reported quantities that are not finite numbers.
   std::vector<std::string> non_finite() const;
   // The warning the program writes to standard error for them (empty when
-  // every quantity is finite).
+  // every quantity is finite); after the skew stop, why it stopped.
   std::string warning() const;
   // The equilibrium check of the spring system (zeros after the skew stop).
   EquilibriumCheck equilibrium() const;
