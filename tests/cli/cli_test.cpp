@@ -65,7 +65,11 @@ TEST(SkewStop, WritesTwoLinesAndTheStopTextAndExitsWith2) {
   const auto r = run_truv({}, kTitle + "5 3 10 .5 .5 .5 3 30 60 1 1 100 10 1.5 1 1.5 4\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "  \n # SKEW ANGLE GA CHIISAI(SIDPRES) \n");
-  EXPECT_EQ(r.err, "\nSTOP 2222\n");
+  // Before the stop text, one line with the reason and its figures.
+  EXPECT_EQ(r.err,
+            "truv: the skew angle SITA = 30.0000 DG is too small for the culvert length: the "
+            "short side wall LB = 4.8038 M is shorter than half the length, L/2 = 5.0000 M\n"
+            "\nSTOP 2222\n");
 }
 
 TEST(UnreadableDeck, GivesOneMessageWithPlaceAndQuantityAndStatus255) {
