@@ -9,7 +9,7 @@
 
 #include "report/json.hpp"
 #include "report/report.hpp"
-#include "report/svg.hpp"
+#include "drawing/svg.hpp"
 #include "report/warning.hpp"
 #include "run/deck.hpp"
 #include "run/real.hpp"

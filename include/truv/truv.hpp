@@ -22,7 +22,7 @@
 #include "report/json.hpp"        // json_document, equilibrium_check
 #include "report/quantities.hpp"  // report_quantities: every printed quantity by name
 #include "report/report.hpp"      // SS, the two-page results report
-#include "report/svg.hpp"         // culvert_svg, a drawing of the culvert
+#include "drawing/svg.hpp"        // culvert_svg, a drawing of the culvert
 #include "report/warning.hpp"     // non_finite_warning
 #include "run/blocks.hpp"         // Design, the shared design quantities
 #include "run/deck.hpp"           // Deck, DeckError, read_deck, describe

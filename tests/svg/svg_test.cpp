@@ -1,7 +1,7 @@
 // The drawing of a calculated culvert: a well-formed, self-contained SVG
 // sheet with the plan to scale, the pressure diagrams and readable axes, for
 // the reference deck and for decks at the corners of the input space.
-#include "report/svg.hpp"
+#include "drawing/svg.hpp"
 
 #include <gtest/gtest.h>
 
