@@ -1,5 +1,7 @@
 #include "drawing/canvas.hpp"
 
+#include "report/fields.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -28,27 +30,70 @@ std::string scientific_text(double v, int precision) {
   if (res.ec != std::errc{}) return "?";
   return std::string(buf, res.ptr);
 }
-// Rough advance width of text in the sans-serif face, for layout only.
-double text_width(std::string_view s, double size) {
-  std::size_t glyphs = 0;
-  for (char ch : s) {
-    if ((static_cast<unsigned char>(ch) & 0xC0u) != 0x80u) ++glyphs;  // UTF-8 lead bytes
+// Advance widths in thousandths of an em of the printable ASCII characters,
+// from ' ' to '~': for each the widest of the faces a viewer puts in for the
+// generic "sans-serif" (DejaVu Sans, which is the widest of them almost
+// everywhere, Liberation Sans and Arial, Helvetica), rounded up.
+constexpr unsigned short kSansWidth[95] = {
+    // space ! " # $ % & ' ( ) * + , - . /
+    318, 401, 460, 838, 637, 950, 780, 275, 390, 390, 500, 838, 318, 361, 318, 337,
+    // 0 - 9
+    637, 637, 637, 637, 637, 637, 637, 637, 637, 637,
+    // : ; < = > ? @
+    337, 337, 838, 838, 838, 531, 1000,
+    // A - Z
+    684, 686, 698, 771, 632, 611, 776, 752, 295, 500, 667, 611, 863, 748, 788, 667, 788, 722,
+    667, 611, 732, 684, 989, 685, 667, 685,
+    // [ \ ] ^ _ `
+    390, 337, 390, 838, 556, 500,
+    // a - z
+    613, 635, 556, 635, 616, 352, 635, 634, 278, 278, 580, 278, 974, 634, 612, 635, 635, 411,
+    556, 392, 634, 592, 818, 592, 592, 556,
+    // { | } ~
+    637, 337, 637, 838};
+
+// Bold faces run wider, by at most this much for these characters.
+constexpr double kBoldFactor = 1.14;
+// Every character of the monospace faces (DejaVu Sans Mono, Liberation
+// Mono, Courier).
+constexpr double kMonoWidth = 0.602;
+// A character beyond ASCII (degree sign, superscripts, dashes, accented
+// letters): a full em, more than any of them takes.
+constexpr double kWideWidth = 1.0;
+
+Face face_of(std::string_view cls) {
+  struct Entry {
+    const char* cls;
+    Face face;
+  };
+  static constexpr Entry kFaces[] = {
+      {"t1", {4.6, true, false}},   {"t2", {2.8, false, false}},   {"t2b", {2.8, true, false}},
+      {"t3", {3.4, true, false}},   {"lab", {2.6, false, false}},  {"sm", {2.2, false, false}},
+      {"val", {2.2, false, false}}, {"pt", {2.8, true, false}},    {"warn", {2.4, false, false}},
+      {"bigwarn", {6.0, true, false}}, {"mono", {2.6, false, true}}};
+  for (const Entry& e : kFaces) {
+    if (cls == e.cls) return e.face;
   }
-  return static_cast<double>(glyphs) * size * 0.58;
+  return {2.8, true, false};  // wider than any class not listed
 }
 
-// A value as printed in labels and tables: `decimals` fixed decimals, or
-// four significant digits in scientific notation when fixed point would hide
-// the value or be unreadably long.
+double text_width(std::string_view s, Face face) {
+  return svg_internal::text_advance_em(s, face.bold, face.mono) * face.size;
+}
+
+Rect text_rect(double x, double y, std::string_view s, Face face, Anchor anchor) {
+  const double w = text_width(s, face);
+  const double from = anchor == Anchor::kStart ? x : anchor == Anchor::kEnd ? x - w : x - w / 2.0;
+  return {from, y - svg_internal::kAscent * face.size, from + w, y + svg_internal::kDescent * face.size};
+}
+
 std::string value_text(double v, int decimals) {
   if (!finite(v)) return kNotFinite;
-  const double a = std::fabs(v);
-  if (a >= 1e7 || (a != 0.0 && a < std::pow(10.0, -decimals))) {
-    return scientific_text(v, 3);
-  }
-  return fixed_text(v, decimals);
+  // Beyond seven digits a float has no more to show, and the report's field
+  // would be asterisks.
+  if (std::fabs(v) >= 1e7) return scientific_text(v, 3);
+  return svg_internal::figure_text(v, decimals);
 }
-
 
 // Joins names with ", ".
 std::string join(const std::vector<std::string>& names) {
@@ -86,6 +131,7 @@ text{font-family:sans-serif;fill:#000}
 .wing{fill:#bdbdbd;stroke:#000;stroke-width:0.4}
 .cover{fill:none;stroke:#8a5200;stroke-width:0.35;stroke-dasharray:2.2 1}
 .dim{fill:none;stroke:#000;stroke-width:0.15}
+.leader{fill:none;stroke:#000;stroke-width:0.13}
 .ink{fill:#000;stroke:none}
 .ptm{fill:#b00000;stroke:#fff;stroke-width:0.2}
 .grid{fill:none;stroke:#cfcfcf;stroke-width:0.12}
@@ -111,7 +157,36 @@ text{font-family:sans-serif;fill:#000}
 namespace svg_internal {
 
 using drawing::fixed_text;
+using drawing::kBoldFactor;
+using drawing::kMonoWidth;
+using drawing::kSansWidth;
+using drawing::kWideWidth;
 using drawing::scientific_text;
+
+double text_advance_em(std::string_view s, bool bold, bool mono) {
+  double em = 0.0;
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0u) == 0x80u) continue;  // a UTF-8 continuation byte
+    if (mono) {
+      em += kMonoWidth;
+    } else if (c >= 0x20 && c < 0x7F) {
+      em += kSansWidth[c - 0x20] / 1000.0 * (bold ? kBoldFactor : 1.0);
+    } else {
+      em += kWideWidth * (bold ? kBoldFactor : 1.0);
+    }
+  }
+  return em;
+}
+
+std::string figure_text(double v, int decimals) {
+  // The report's field, wide enough for any float, without its blanks.
+  const std::string f = field_f(static_cast<float>(v), 64, std::clamp(decimals, 0, 30));
+  std::string out = f.substr(std::min(f.find_first_not_of(' '), f.size()));
+  // A whole number is written without the field's bare decimal point.
+  if (!out.empty() && out.back() == '.') out.pop_back();
+  return out;
+}
 
 Axis round_axis(double a, double b, int target) {
   if (target < 1) target = 1;
@@ -163,7 +238,7 @@ std::string tick_label(double value, double step) {
   double v = std::round(value / step) * step;
   if (std::fabs(v) < step * 1e-6) v = 0.0;
   const int e = static_cast<int>(std::floor(std::log10(step) + 1e-9));
-  if (e >= -4 && std::max(std::fabs(v), step) < 1e7) return fixed_text(v, std::max(0, -e));
+  if (e >= -4 && std::max(std::fabs(v), step) < 1e7) return figure_text(v, std::max(0, -e));
   if (v == 0.0) return "0";
   const int big = static_cast<int>(std::floor(std::log10(std::fabs(v)) + 1e-9));
   return scientific_text(v, std::max(0, big - e));

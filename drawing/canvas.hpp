@@ -39,8 +39,25 @@ std::string fixed_text(double v, int decimals);
 
 std::string scientific_text(double v, int precision);
 
-// Advance width of text in the face of the sheet's text style `cls`.
-double text_width(std::string_view s, double size);
+// An axis-aligned box on the page: x0 <= x1 left to right, y0 <= y1 top to
+// bottom.
+struct Rect {
+  double x0, y0, x1, y1;
+};
+
+// The face a text class of the style sheet names.
+struct Face {
+  double size;  // mm
+  bool bold;
+  bool mono;
+};
+Face face_of(std::string_view cls);
+
+// The advance width of text on the page, and the box it takes when written
+// at (x, y) with `anchor`: from the ascenders to the descenders.
+double text_width(std::string_view s, Face face);
+Rect text_rect(double x, double y, std::string_view s, Face face, Anchor anchor);
+inline double text_width(std::string_view s, const char* cls) { return text_width(s, face_of(cls)); }
 
 // A value as printed in labels and tables: `decimals` fixed decimals, or
 // four significant digits in scientific notation when fixed point would hide
@@ -48,6 +65,8 @@ double text_width(std::string_view s, double size);
 std::string value_text(double v, int decimals);
 
 using svg_internal::Axis;
+using svg_internal::kAscent;
+using svg_internal::kDescent;
 using svg_internal::round_axis;
 using svg_internal::tick_label;
 using svg_internal::xml_text;
@@ -117,14 +136,12 @@ class Canvas {
     out_ += "</text>\n";
   }
 
-  // Text turned by `degrees` (clockwise on the page) about its anchor,
-  // centred there.
-  void text_rotated(double x, double y, double degrees, std::string_view txt,
-                    std::string_view cls) {
+  // Text whose runs of blanks are kept as they are (a viewer otherwise
+  // collapses them to one).
+  void text_with_blanks(double x, double y, std::string_view txt, std::string_view cls) {
     out_ += "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" class=\"";
     out_ += cls;
-    out_ += "\" text-anchor=\"middle\" transform=\"rotate(" + num(degrees) + " " + num(x) + " " +
-            num(y) + ")\">";
+    out_ += "\" xml:space=\"preserve\">";
     out_ += xml_text(txt);
     out_ += "</text>\n";
   }

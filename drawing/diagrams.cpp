@@ -34,8 +34,9 @@ void draw_horizontal_pressure(Canvas& cv, const Result& r, const std::vector<Sec
                               Box area) {
   const double H0 = val(r.d.com2.H0);
   cv.open("horizontal-pressure");
-  cv.text(area.x + 4.0, area.y + 5.5, "HORIZONTAL EARTH PRESSURE AT THE SECTION POINTS", "t3");
-  cv.text(area.x + 122.0, area.y + 5.5,
+  const char* heading = "HORIZONTAL EARTH PRESSURE AT THE SECTION POINTS";
+  cv.text(area.x + 4.0, area.y + 5.5, heading, "t3");
+  cv.text(area.x + 8.0 + text_width(heading, "t3"), area.y + 5.5,
           "kN/m\xC2\xB2 against the height z above the bottom of the box (m); "
           "nine rows at H0/8 \xC2\xB7 (i \xE2\x88\x92 1); all seven on one pressure scale",
           "t2");
@@ -71,7 +72,7 @@ void draw_horizontal_pressure(Canvas& cv, const Result& r, const std::vector<Sec
               p.side_b && !points[k - 1].side_b ? "axis" : "grid");
     }
     cv.text(lx + 3.0, area.y + 12.0, p.name, "pt");
-    cv.text(lx + 3.0 + text_width(p.name, 2.8) + 2.0, area.y + 12.0,
+    cv.text(lx + 3.0 + text_width(p.name, "pt") + 2.0, area.y + 12.0,
             std::string(p.side_b ? "side B" : "side A") + ", table " + p.table_name, "sm");
     cv.text(lx + 3.0, area.y + 15.6,
             "x = " + value_text(p.x, 3) + " m, cover " + value_text(p.cover, 3) + " m", "sm");
@@ -128,7 +129,7 @@ void draw_horizontal_pressure(Canvas& cv, const Result& r, const std::vector<Sec
         return;
       }
       const double x = ppage(p.py[i]);
-      if (x + 1.0 + text_width(txt, 2.2) > lx + w - 0.5) {
+      if (x + 1.0 + text_width(txt, "val") > lx + w - 0.5) {
         cv.text(x - 1.0, zrow[i] + dy, txt, "val", Anchor::kEnd);
       } else {
         cv.text(x + 1.0, zrow[i] + dy, txt, "val");
@@ -260,7 +261,7 @@ void draw_side_chart(Canvas& cv, const std::vector<SectionPoint>& points, bool s
     auto label = [&](double v, bool high) {
       const double y = Y(v);
       const std::string txt = value_text(v, 2);
-      const double w = text_width(txt, 2.2);
+      const double w = text_width(txt, "val");
       const bool left = x + 0.6 + w > area.x + area.w - 1.0;
       const double lx0 = left ? x - 0.6 - w : x + 0.6;
       double ly = high ? std::max(y - 1.3, py0 - 0.6) : std::min(y + 3.0, py1 - 0.4);
@@ -295,7 +296,7 @@ void draw_side_chart(Canvas& cv, const std::vector<SectionPoint>& points, bool s
 
   std::vector<std::pair<double, std::string>> names;
   for (const Mark& m : marks) names.push_back({X(m.x), m.p->name});
-  for (const PlacedLabel& l : place_labels(names, 2.8, 2, centred)) {
+  for (const PlacedLabel& l : place_labels(names, "pt", 2, centred)) {
     cv.text(l.at, py1 + 7.6 + 3.0 * l.row, l.text, "pt", l.anchor);
   }
   if (!lost.empty()) {

@@ -28,7 +28,7 @@ struct PlacedLabel {
 // where, from its position in the merged, sorted list.
 template <typename AnchorOf>
 std::vector<PlacedLabel> place_labels(std::vector<std::pair<double, std::string>> items,
-                                      double size, int max_rows, AnchorOf anchor_of) {
+                                      const char* cls, int max_rows, AnchorOf anchor_of) {
   std::stable_sort(items.begin(), items.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<PlacedLabel> merged;
@@ -45,7 +45,7 @@ std::vector<PlacedLabel> place_labels(std::vector<std::pair<double, std::string>
     const auto [at, anchor] = anchor_of(i, merged.size(), m.x);
     m.at = at;
     m.anchor = anchor;
-    const double w = text_width(m.text, size);
+    const double w = text_width(m.text, cls);
     const double from = anchor == Anchor::kStart ? at
                         : anchor == Anchor::kEnd ? at - w
                                                  : at - w / 2.0;
@@ -65,6 +65,60 @@ std::vector<PlacedLabel> place_labels(std::vector<std::pair<double, std::string>
 inline std::pair<double, Anchor> centred(std::size_t, std::size_t, double x) {
   return {x, Anchor::kMiddle};
 }
+
+// Where a label may go: its text written at (x, y) with `anchor`.
+struct Spot {
+  double x, y;
+  Anchor anchor;
+};
+
+// The free room of one panel for text.  Everything that text must keep
+// clear of is registered: the texts already written, the outlines and
+// dimension lines (as segments), the point markers and reserved areas (as
+// boxes).  A label is then written at the first of its candidate spots that
+// is free, or, failing all, at the nearest free spot around its point with a
+// leader line to it.
+class Layout {
+ public:
+  Layout(Canvas& cv, Box panel);
+
+  // Text that stays where it is, registered as taken.
+  void fixed(double x, double y, std::string_view txt, const char* cls,
+             Anchor anchor = Anchor::kStart);
+  void segment(Pt a, Pt b);
+  void polyline(const std::vector<Pt>& pts, bool closed);
+  void block(Rect r);
+
+  // True if text in this box would touch nothing registered and lies inside
+  // the panel.
+  bool free(const Rect& r) const;
+
+  // Writes the label at the first free candidate.  When
+  // none is free and `leader_from` is given, searches rings around that
+  // point for a free spot and draws a leader line from it; a required label
+  // is written at its first candidate when even that fails, an optional one
+  // is left out.
+  // The result is the index of the candidate taken, kByLeader, kForced or
+  // kLeftOut.
+  static constexpr int kByLeader = -1;
+  static constexpr int kForced = -2;
+  static constexpr int kLeftOut = -3;
+  int place(std::string_view txt, const char* cls, const std::vector<Spot>& candidates,
+            const Pt* leader_from, bool required = true);
+
+ private:
+  bool crosses_text(Pt a, Pt b) const;
+  void take(const Rect& r);
+
+  Canvas& cv_;
+  Rect panel_;
+  std::vector<Rect> texts_;
+  std::vector<Rect> blocks_;
+  std::vector<std::pair<Pt, Pt>> segments_;
+};
+
+// True if the segment from a to b meets the box.
+bool segment_meets(Pt a, Pt b, const Rect& r);
 
 }  // namespace drawing
 }  // namespace truv

@@ -42,33 +42,86 @@ class PlanView {
   double ox_, oy_, s_;
 };
 
-// A dimension along the page x direction at page height `y`, from the
-// features at page heights `from1` and `from2`.
-// A label too long for its dimension goes beside it on the left, or stays
-// centred and overhangs.
-enum class Beside { kLeft, kCentre };
+// A label waiting for its place: it is placed once every line of the
+// plan is drawn, so that it can keep clear of all of them.
+struct Pending {
+  std::string text;
+  const char* cls;
+  std::vector<Spot> spots;
+  Pt from;  // the point a leader line comes from
+  // A dimension text beside its arrows: the dimension line is continued
+  // to it from `line_end` at the height `line_y`, for the spots with index
+  // `beside_from` on.
+  int beside_from = 1 << 20;
+  double line_y = 0.0;
+  double x1 = 0.0, x2 = 0.0;
+};
 
-void dim_horizontal(Canvas& cv, double x1, double x2, double y, double from1, double from2,
-                    const std::string& label, bool label_above, Beside beside = Beside::kLeft) {
+// A dimension along the page x direction at page height `y`, from the
+// features at page height `from`: its lines drawn and registered, its text
+// given the spots between the arrows (where it fits) and then beside them.
+Pending dim_horizontal(Canvas& cv, Layout& lay, double x1, double x2, double y, double from,
+                       const std::string& label, bool label_above) {
   if (x2 < x1) std::swap(x1, x2);
-  const double dir1 = y > from1 ? 1.0 : -1.0;
-  const double dir2 = y > from2 ? 1.0 : -1.0;
-  cv.line(x1, from1 + dir1 * 1.0, x1, y + dir1 * 1.2, "dim");
-  cv.line(x2, from2 + dir2 * 1.0, x2, y + dir2 * 1.2, "dim");
+  const double dir = y > from ? 1.0 : -1.0;
+  for (double x : {x1, x2}) {
+    cv.line(x, from + dir * 1.0, x, y + dir * 1.2, "dim");
+    lay.segment({x, from + dir * 1.0}, {x, y + dir * 1.2});
+  }
   cv.line(x1, y, x2, y, "dim");
+  lay.segment({x1, y}, {x2, y});
   if (x2 - x1 > 0.5) {
     cv.arrow({x1, y}, -1.0, 0.0);
     cv.arrow({x2, y}, 1.0, 0.0);
   }
-  const double w = text_width(label, 2.6);
-  const double ty = label_above ? y - 0.9 : y + 3.1;
-  if (x2 - x1 >= 0.75 * w || beside == Beside::kCentre) {
-    cv.text((x1 + x2) / 2.0, ty, label, "lab", Anchor::kMiddle);
-  } else {
-    // Beside the dimension, on the side away from the outer end and its
-    // wing walls.
-    cv.text(x1 - 1.5, ty, label, "lab", Anchor::kEnd);
+  const Face face = face_of("lab");
+  const double w = text_width(label, face);
+  const double ty = label_above ? y - 0.9 : y + 0.9 + svg_internal::kAscent * face.size;
+  Pending p{label, "lab", {}, {(x1 + x2) / 2.0, y}};
+  const double room = x2 - x1 - w - 1.0;
+  if (room >= 0.0) {
+    const double mid = (x1 + x2) / 2.0;
+    for (double shift : {0.0, -0.25, 0.25, -0.5, 0.5}) {
+      p.spots.push_back({mid + shift * room, ty, Anchor::kMiddle});
+    }
   }
+  // Beside the arrows, on the dimension line produced.
+  const double on_line = y + (svg_internal::kAscent - svg_internal::kDescent) / 2.0 * face.size;
+  p.beside_from = static_cast<int>(p.spots.size());
+  p.spots.push_back({x2 + 3.0, on_line, Anchor::kStart});
+  p.spots.push_back({x1 - 3.0, on_line, Anchor::kEnd});
+  p.spots.push_back({x2 + 6.0, on_line, Anchor::kStart});
+  p.spots.push_back({x1 - 6.0, on_line, Anchor::kEnd});
+  p.line_y = y;
+  p.x1 = x1;
+  p.x2 = x2;
+  return p;
+}
+
+void place_pending(Canvas& cv, Layout& lay, const Pending& p) {
+  const int at = lay.place(p.text, p.cls, p.spots, &p.from);
+  if (at >= p.beside_from) {
+    const Spot& s = p.spots[static_cast<std::size_t>(at)];
+    const bool right = s.anchor == Anchor::kStart;
+    const double a = right ? p.x2 : p.x1;
+    const double b = right ? s.x - 0.6 : s.x + 0.6;
+    cv.line(a, p.line_y, b, p.line_y, "dim");
+    lay.segment({a, p.line_y}, {b, p.line_y});
+  }
+}
+
+// The anchor and baseline that put text on the `dir` side of the point p,
+// clear of it by `gap`.
+Spot beside_point(Pt p, Pt dir, double gap, Face face) {
+  const double x = p.x + dir.x * gap;
+  const double y = p.y + dir.y * gap;
+  const Anchor anchor = dir.x > 0.35 ? Anchor::kStart : dir.x < -0.35 ? Anchor::kEnd : Anchor::kMiddle;
+  const double asc = svg_internal::kAscent * face.size;
+  const double desc = svg_internal::kDescent * face.size;
+  double baseline = y + (asc - desc) / 2.0;
+  if (dir.y > 0.35) baseline = y + asc;
+  if (dir.y < -0.35) baseline = y - desc;
+  return {x, baseline, anchor};
 }
 
 // Arc of radius r about c from page angle a to page angle a + sweep.
@@ -90,20 +143,28 @@ double turn(double a, double b) {
   return d;
 }
 
-// An angle from page direction a1 to a2 about c, its label outside the arc
-// at the fraction `at` of the sweep.
-void angle_mark(Canvas& cv, Pt c, double r, double a1, double a2, const std::string& label,
-                double at = 0.5) {
+// An angle from page direction a1 to a2 about c: the arc drawn and
+// registered, its label given spots outside the arc, the first at the
+// fraction `at` of the sweep.
+Pending angle_mark(Canvas& cv, Layout& lay, Pt c, double r, double a1, double a2,
+                   const std::string& label, double at = 0.5) {
   const double sweep = turn(a1, a2);
-  cv.poly(arc(c, r, a1, sweep), false, "dim");
+  const std::vector<Pt> pts = arc(c, r, a1, sweep);
+  cv.poly(pts, false, "dim");
+  lay.polyline(pts, false);
+  const Face face = face_of("lab");
   const double mid = a1 + sweep * at;
-  const double lx = c.x + (r + 1.6) * std::cos(mid);
-  const double ly = c.y + (r + 1.6) * std::sin(mid) + 0.9;
-  cv.text(lx, ly, label, "lab",
-          std::cos(mid) < -0.2  ? Anchor::kEnd
-          : std::cos(mid) > 0.2 ? Anchor::kStart
-                                : Anchor::kMiddle);
+  Pending p{label, "lab", {}, {c.x + r * std::cos(mid), c.y + r * std::sin(mid)}};
+  for (double gap : {1.2, 3.0}) {
+    for (double f : {at, 0.5, 0.25, 0.75, 0.1, 0.9}) {
+      const double a = a1 + sweep * f;
+      const Pt dir{std::cos(a), std::sin(a)};
+      p.spots.push_back(beside_point({c.x + r * dir.x, c.y + r * dir.y}, dir, gap, face));
+    }
+  }
+  return p;
 }
+
 }  // namespace
 
 void draw_plan(Canvas& cv, const Result& r, Box area) {
@@ -116,15 +177,14 @@ void draw_plan(Canvas& cv, const Result& r, Box area) {
   const double LA1 = val(d.com3.LA1);
   const double LB11 = val(d.com3.LB11);
   const double D = val(d.com2.D);
-  const double th = val(d.com1.SITAR);
-  const double wth = val(d.com1.WSITAR);
+    const double wth = val(d.com1.WSITAR);
 
   cv.open("plan");
   cv.text(area.x + 4.0, area.y + 5.5, "PLAN", "t3");
 
   std::vector<std::string> missing;
   const std::pair<const char*, double> needed[] = {
-      {"LA", LA}, {"LB", LB}, {"B0", B0}, {"T3", T3}, {"LW", LW}, {"SITA", th}, {"WSITA", wth}};
+      {"LA", LA}, {"LB", LB}, {"B0", B0}, {"T3", T3}, {"LW", LW}, {"SITA", val(d.com1.SITAR)}, {"WSITA", wth}};
   for (const auto& [name, v] : needed) {
     if (!finite(v)) missing.push_back(name);
   }
@@ -188,19 +248,22 @@ void draw_plan(Canvas& cv, const Result& r, Box area) {
   // Page room around the box: dimension lines of side A below it, of side B
   // above it and clear of the side-B wing, B0 on the left, the angle labels
   // on the right.
-  constexpr double kLeft = 24.0;
+  const std::string b0_text = "B0 = " + value_text(B0, 3);
+  const double left_room = 12.0 + text_width(b0_text, "lab");
+  const double angle_room =
+      12.0 + text_width("WSITA = " + value_text(val(d.com1.WSITA), 2) + "\xC2\xB0", "lab");
   auto tier1_b = [&](double s) { return std::max(11.0, (ymax - B0) * s + 4.0); };
   auto need_w = [&](double s) {
-    return kLeft +
-           std::max({(xmax - xmin) * s + 8.0, (LA - xmin) * s + 34.0, (LB - xmin) * s + 30.0});
+    return left_room + std::max({(xmax - xmin) * s + 4.0, (LA - xmin) * s + angle_room,
+                                 (LB - xmin) * s + angle_room});
   };
   auto below = [&](double s) { return std::max(24.0, -ymin * s + 6.0); };
   auto above = [&](double s) { return tier1_b(s) + 7.5 + 5.0; };
   auto need_h = [&](double s) { return below(s) + B0 * s + above(s); };
 
   // The largest usual scale (1:N with N = 1, 1.25, 1.5, 2, 2.5, 3, 4, 5 or
-  // 7.5 x 10^k) at which all of it fits the panel.
-  const Box draw{area.x + 2.0, area.y + 8.0, area.w - 4.0, area.h - 20.0};
+  // 7.5 x 10^k) at which all of it fits the panel above the scale bar.
+  const Box draw{area.x + 2.0, area.y + 9.0, area.w - 4.0, area.h - 25.0};
   double scale_n = 0.0;
   for (int k = 1; k <= 15 && scale_n == 0.0; ++k) {
     for (double m : {1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 7.5}) {
@@ -220,10 +283,15 @@ void draw_plan(Canvas& cv, const Result& r, Box area) {
     return;
   }
   const double s = 1000.0 / scale_n;
-  const double left = draw.x + (draw.w - need_w(s)) / 2.0 + kLeft - xmin * s;
+  // Centred in the room left.
+  const double left = draw.x + (draw.w - need_w(s)) / 2.0 + left_room - xmin * s;
   const double top = draw.y + (draw.h - need_h(s)) / 2.0 + above(s);
   const PlanView v(left, top + B0 * s, s);
-  cv.text(area.x + 17.0, area.y + 5.5, "scale 1:" + fixed_text(scale_n, 0), "t2");
+
+  Layout lay(cv, area);
+  lay.block(text_rect(area.x + 4.0, area.y + 5.5, "PLAN", face_of("t3"), Anchor::kStart));
+  lay.fixed(area.x + 6.0 + text_width("PLAN", "t3"), area.y + 5.5,
+            "scale 1:" + fixed_text(scale_n, 0), "t2");
 
   auto page = [&](const std::vector<Pt>& pts) {
     std::vector<Pt> out;
@@ -254,166 +322,114 @@ void draw_plan(Canvas& cv, const Result& r, Box area) {
   }
   // Names inside the box only where it is large enough on the page.
   const bool roomy = B0 * s >= 30.0 && std::min(LA, LB) * s >= 45.0;
-  // Culvert axis and the inner end (the box goes on beyond x = 0).
   if (roomy) {
     const Pt c1 = v.at(0.0, B0 / 2.0);
     const Pt c2 = v.at(std::max(LA, LB), B0 / 2.0);
     cv.line(c1.x - 4.0, c1.y, c2.x + 8.0, c2.y, "centre");
     cv.line(x0, ya + 3.0, x0, yb - 3.0, "centre");
-    cv.text(c1.x + 1.5, c1.y - 1.0, "culvert axis", "sm");
-    cv.text(x0 + 1.2, (ya + yb) / 2.0 + 3.4, "inner end", "sm");
-    cv.text(x0 + 1.2, (ya + yb) / 2.0 + 6.0, "x = 0", "sm");
-    const Pt mid = v.at((LA + LB) / 2.0, B0 / 2.0);
-    cv.text(mid.x + 1.5, mid.y - 1.2, "outer end", "sm");
-    const Pt sa = v.at(std::min(LA, LB) * 0.22, t);
-    cv.text(sa.x, sa.y - 1.0, "side wall A", "sm");
-    const Pt sb = v.at(std::min(LA, LB) * 0.22, B0 - t);
-    cv.text(sb.x, sb.y + 2.8, "side wall B", "sm");
   }
   // Outline: side walls and the oblique outer end.
-  cv.poly({v.at(0.0, 0.0), pa0, pb0, v.at(0.0, B0)}, false, "wall");
-
+  const std::vector<Pt> outline = {v.at(0.0, 0.0), pa0, pb0, v.at(0.0, B0)};
+  cv.poly(outline, false, "wall");
+  lay.polyline(outline, false);
   if (wings) {
-    cv.poly(page(wing_a), true, "wing");
-    cv.poly(page(wing_b), true, "wing");
-    // The length along each wing, on its mouth side.  Both wings run at
-    // the same angle on the page, so one reading direction serves both.
-    const std::string lw = "LW = " + value_text(LW, 3);
-    double angle = std::atan2(sw, cw) * 180.0 / kPi;  // of (cos W, sin W) on the page
-    if (angle > 90.0) angle -= 180.0;
-    if (angle <= -90.0) angle += 180.0;
-    const Pt np{sw, -cw};  // the mouth side on the page
-    for (const auto& [root, u] : {std::pair{a0, ua}, std::pair{b0, ub}}) {
-      const Pt m = v.at(root.x + LW / 2.0 * u.x, root.y + LW / 2.0 * u.y);
-      const double off = t * s + 1.2;
-      cv.text_rotated(m.x + off * np.x, m.y + off * np.y, angle, lw, "lab");
+    for (const auto* w : {&wing_a, &wing_b}) {
+      cv.poly(page(*w), true, "wing");
+      lay.polyline(page(*w), true);
     }
-  } else {
-    cv.text(pa0.x + 2.0, pa0.y + 7.0, "no wing walls (LW = 0)", "lab");
   }
 
   // The line along which the cover reaches D, LA1 from the outer ends.
-  if (!cover_known) {
-    cv.text(pa0.x - 2.0, pa0.y - 9.0, std::string("LA1: ") + kNotFinite, "warn", Anchor::kEnd);
-  } else {
-    std::vector<Pt> seg = {{LA - LA1, 0.0}, {LB - LA1, B0}};
-    if (seg[1].x < 0.0 && seg[0].x >= 0.0) {
-      const double k = seg[0].x / (seg[0].x - seg[1].x);
-      seg[1] = {0.0, k * B0};
+  std::vector<Pt> seg = {{LA - LA1, 0.0}, {LB - LA1, B0}};
+  const bool line_drawn = cover_known && LA1 > 0.0 && LA1 < LA;
+  if (cover_known && seg[1].x < 0.0 && seg[0].x >= 0.0) {
+    const double k = seg[0].x / (seg[0].x - seg[1].x);
+    seg[1] = {0.0, k * B0};
+  }
+  const Pt c1 = v.at(seg[0]), c2 = v.at(seg[1]);
+  if (line_drawn) {
+    cv.line(c1.x, c1.y, c2.x, c2.y, "cover");
+    lay.segment(c1, c2);
+  }
+
+  // Section points on the outer faces of the side walls.
+  std::vector<std::pair<double, std::string>> side_a, side_b;
+  std::vector<std::string> lost;
+  for (const SectionPoint& p : section_points(d)) {
+    if (!finite(p.x)) {
+      lost.push_back(p.name);
+      continue;
     }
-    std::string note;
-    if (LA1 <= 0.0) {
-      note = "no cover: D = " + value_text(D, 3) + " m";
-    } else if (LA1 >= LA) {
-      note = "cover below D = " + value_text(D, 3) + " m up to the inner end";
-    } else {
-      note = "cover reaches D = " + value_text(D, 3) + " m";
-    }
-    const bool line_drawn = seg[0].x >= 0.0 && LA1 > 0.0 && LA1 < LA;
-    const Pt p1 = v.at(seg[0]), p2 = v.at(seg[1]);
-    if (line_drawn) cv.line(p1.x, p1.y, p2.x, p2.y, "cover");
-    if (!roomy) {
-      cv.text(area.x + 5.0, area.y + area.h - 13.0, (line_drawn ? "dashed line: " : "") + note,
-              "sm");
-    } else if (line_drawn) {
-      const Pt m = {(p1.x + p2.x) / 2.0, (p1.y + p2.y) / 2.0};
-      if (m.x - 1.5 - text_width(note, 2.2) > x0 + 1.0) {
-        cv.text(m.x - 1.5, m.y + 4.2, note, "sm", Anchor::kEnd);
-      } else {
-        cv.text(m.x + 1.5, m.y + 4.2, note, "sm");
-      }
-    } else {
-      cv.text(v.at(0.0, B0 / 2.0).x + 13.0, (ya + yb) / 2.0 + 6.0, note, "sm");
-    }
+    const Pt q = v.at(p.x, p.side_b ? B0 : 0.0);
+    cv.circle(q.x, q.y, 0.9, "ptm");
+    lay.block({q.x - 1.0, q.y - 1.0, q.x + 1.0, q.y + 1.0});
+    (p.side_b ? side_b : side_a).push_back({q.x, p.name});
   }
 
   // Dimensions: side A below, side B above, B0 on the left.
+  std::vector<Pending> dims;
+  if (line_drawn) {
+    const double xc = v.at(LA - LA1, 0.0).x;
+    dims.push_back(
+        dim_horizontal(cv, lay, xc, pa0.x, ya + 10.0, ya, "LA1 = " + value_text(LA1, 3), false));
+    dims.push_back(dim_horizontal(cv, lay, x0, xc, ya + 10.0, ya,
+                                  "LA2 = " + value_text(val(d.com3.LA2), 3), false));
+  } else if (cover_known && LA1 >= LA) {
+    dims.push_back(
+        dim_horizontal(cv, lay, x0, pa0.x, ya + 10.0, ya, "LA1 = " + value_text(LA1, 3), false));
+  }
+  dims.push_back(
+      dim_horizontal(cv, lay, x0, pa0.x, ya + 17.5, ya, "LA = " + value_text(LA, 3), false));
+  const double t1 = tier1_b(s);
+  if (finite(LB11) && LB11 > 0.0) {
+    const double xc = v.at(LB - LB11, 0.0).x;
+    dims.push_back(
+        dim_horizontal(cv, lay, xc, pb0.x, yb - t1, yb, "LB11 = " + value_text(LB11, 3), true));
+  }
+  dims.push_back(
+      dim_horizontal(cv, lay, x0, pb0.x, yb - t1 - 7.5, yb, "LB = " + value_text(LB, 3), true));
+  const double xd = x0 - 9.0;
   {
-    if (cover_known && LA1 > 0.0 && LA1 < LA) {
-      const double xc = v.at(LA - LA1, 0.0).x;
-      dim_horizontal(cv, xc, pa0.x, ya + 10.0, ya, ya, "LA1 = " + value_text(LA1, 3), false,
-                     Beside::kCentre);
-      dim_horizontal(cv, x0, xc, ya + 10.0, ya, ya, "LA2 = " + value_text(LA - LA1, 3), false);
-    } else if (cover_known && LA1 >= LA) {
-      dim_horizontal(cv, x0, pa0.x, ya + 10.0, ya, ya, "LA1 = " + value_text(LA1, 3), false);
-    }
-    dim_horizontal(cv, x0, pa0.x, ya + 17.5, ya, ya, "LA = " + value_text(LA, 3), false);
-    const double t1 = tier1_b(s);
-    if (finite(LB11) && LB11 > 0.0) {
-      const double xc = v.at(LB - LB11, 0.0).x;
-      dim_horizontal(cv, xc, pb0.x, yb - t1, yb, yb, "LB11 = " + value_text(LB11, 3), true);
-    }
-    dim_horizontal(cv, x0, pb0.x, yb - t1 - 7.5, yb, yb, "LB = " + value_text(LB, 3), true);
-    const double xd = x0 - 9.0;
     cv.line(x0 - 1.0, ya, xd - 1.2, ya, "dim");
     cv.line(x0 - 1.0, yb, xd - 1.2, yb, "dim");
     cv.line(xd, ya, xd, yb, "dim");
+    lay.segment({x0 - 1.0, ya}, {xd - 1.2, ya});
+    lay.segment({x0 - 1.0, yb}, {xd - 1.2, yb});
+    lay.segment({xd, ya}, {xd, yb});
     cv.arrow({xd, ya}, 0.0, 1.0);
     cv.arrow({xd, yb}, 0.0, -1.0);
-    cv.text(xd - 1.2, (ya + yb) / 2.0 - 0.4, "B0 =", "lab", Anchor::kEnd);
-    cv.text(xd - 1.2, (ya + yb) / 2.0 + 2.8, value_text(B0, 3), "lab", Anchor::kEnd);
+    const Face lab = face_of("lab");
+    const double mid = (ya + yb) / 2.0;
+    Pending b0p{b0_text, "lab", {}, {xd, mid}};
+    for (double dy : {0.0, -3.0, 3.0, -6.0, 6.0}) {
+      b0p.spots.push_back(beside_point({xd, mid + dy}, {-1.0, 0.0}, 1.2, lab));
+    }
+    dims.push_back(b0p);
   }
 
   // Angles.  The skew angle at B0, from side wall B produced down to the
   // outer end (the angle the end makes with the walls inside the box at
   // A0); the wing-wall angle at A0, from side wall A produced to its wing,
   // and at B0, from side wall B to its wing.
+  std::vector<Pending> angles;
   {
     const double end_len = std::hypot(pb0.x - pa0.x, pb0.y - pa0.y);
     const double ra = std::clamp(0.3 * end_len, 2.0, 9.0);
     cv.line(pb0.x + 1.0, pb0.y, pb0.x + ra + 3.0, pb0.y, "dim");
-    angle_mark(cv, pb0, ra, 0.0, std::atan2(pa0.y - pb0.y, pa0.x - pb0.x),
-               "SITA = " + value_text(val(d.com1.SITA), 2) + "\xC2\xB0");
+    lay.segment({pb0.x + 1.0, pb0.y}, {pb0.x + ra + 3.0, pb0.y});
+    angles.push_back(angle_mark(cv, lay, pb0, ra, 0.0, std::atan2(pa0.y - pb0.y, pa0.x - pb0.x),
+                                "SITA = " + value_text(val(d.com1.SITA), 2) + "\xC2\xB0"));
     if (wings) {
       const double rw = std::clamp(0.4 * LW * s, 2.0, 9.0);
       cv.line(pa0.x + 1.0, pa0.y, pa0.x + rw + 3.0, pa0.y, "dim");
+      lay.segment({pa0.x + 1.0, pa0.y}, {pa0.x + rw + 3.0, pa0.y});
       // Labelled near the produced wall line: the wing itself fills most of
       // the angle.
-      angle_mark(cv, pa0, rw, 0.0, std::atan2(sw, cw),
-                 "WSITA = " + value_text(val(d.com1.WSITA), 2) + "\xC2\xB0", 0.12);
-      angle_mark(cv, pb0, std::min(rw, 6.0), kPi, std::atan2(-sw, -cw), "WSITA");
-    }
-  }
-
-  // Section points on the outer faces of the side walls, labelled inside
-  // the box in the wall strips, or outside where the strips are too thin.
-  {
-    std::vector<std::pair<double, std::string>> side_a, side_b;
-    std::vector<std::string> lost;
-    for (const SectionPoint& p : section_points(d)) {
-      if (!finite(p.x)) {
-        lost.push_back(p.name);
-        continue;
-      }
-      const Pt q = v.at(p.x, p.side_b ? B0 : 0.0);
-      cv.circle(q.x, q.y, 0.9, "ptm");
-      (p.side_b ? side_b : side_a).push_back({q.x, p.name});
-    }
-    // Where the oblique end leans over the label of the outermost point.
-    const bool inside = t * s >= 3.0;
-    const double tan_th = std::tan(th);
-    const double lean = inside && tan_th > 0.05 ? 3.4 / tan_th : 0.0;
-    // Inside the box: the label at the inner end starts there, the one at
-    // the outer end ends there, clear of the oblique end.
-    auto put = [&](const std::vector<std::pair<double, std::string>>& items, bool side_b) {
-      auto anchor_of = [&](std::size_t i, std::size_t n, double x) -> std::pair<double, Anchor> {
-        if (i + 1 == n && n > 1) return {x - 1.0 - (side_b ? 0.0 : lean), Anchor::kEnd};
-        if (i == 0 && std::fabs(x - x0) < 0.5) return {x + 1.0, Anchor::kStart};
-        return {x, Anchor::kMiddle};
-      };
-      for (const PlacedLabel& l : place_labels(items, 2.8, 2, anchor_of)) {
-        const double into = 3.3 + 3.2 * l.row;  // baseline below a line
-        const double onto = 1.1 + 3.2 * l.row;  // baseline above a line
-        const double y =
-            side_b ? (inside ? yb + into : yb - onto) : (inside ? ya - onto : ya + into);
-        cv.text(l.at, y, l.text, "pt", l.anchor);
-      }
-    };
-    put(side_a, false);
-    put(side_b, true);
-    if (!lost.empty()) {
-      cv.text(area.x + 4.0, area.y + area.h - 12.0, "position of " + join(lost) + ": " + kNotFinite,
-              "warn");
+      angles.push_back(angle_mark(cv, lay, pa0, rw, 0.0, std::atan2(sw, cw),
+                                  "WSITA = " + value_text(val(d.com1.WSITA), 2) + "\xC2\xB0",
+                                  0.12));
+      angles.push_back(
+          angle_mark(cv, lay, pb0, std::min(rw, 6.0), kPi, std::atan2(-sw, -cw), "WSITA"));
     }
   }
 
@@ -427,8 +443,9 @@ void draw_plan(Canvas& cv, const Result& r, Box area) {
     for (int i = 0; i < parts; ++i) {
       cv.rect(bx + i * bar.step * s, by, bar.step * s, 1.2, i % 2 ? "bar1" : "bar0");
     }
-    cv.text(bx, by + 4.0, "0", "sm", Anchor::kMiddle);
-    cv.text(bx + len * s, by + 4.0, tick_label(len, bar.step) + " m", "sm", Anchor::kMiddle);
+    lay.block({bx, by, bx + len * s, by + 1.2});
+    lay.fixed(bx, by + 4.0, "0", "sm", Anchor::kMiddle);
+    lay.fixed(bx + len * s, by + 4.0, tick_label(len, bar.step) + " m", "sm", Anchor::kMiddle);
 
     const double tx = bx + std::max(len * s, 20.0) + 12.0;
     const double ty = by + 2.5;
@@ -436,15 +453,136 @@ void draw_plan(Canvas& cv, const Result& r, Box area) {
     cv.arrow({tx + 7.0, ty}, 1.0, 0.0, 1.4, 0.45);
     cv.line(tx, ty, tx, ty - 7.0, "axis");
     cv.arrow({tx, ty - 7.0}, 0.0, -1.0, 1.4, 0.45);
-    cv.text(tx + 7.8, ty + 0.8, "x", "sm");
-    cv.text(tx - 0.8, ty - 7.6, "y", "sm");
-    cv.text(tx + 11.0, ty - 3.0, "x along the walls from the inner end (A1, B1 at x = 0)", "sm");
-    cv.text(tx + 11.0, ty + 0.2, "y across from side A (0) to side B (B0)", "sm");
+    lay.block({tx - 0.5, ty - 7.0, tx + 7.0, ty + 0.5});
+    lay.fixed(tx + 7.8, ty + 0.8, "x", "sm");
+    lay.fixed(tx - 0.8, ty - 7.6, "y", "sm");
+    lay.fixed(tx + 11.0, ty - 3.0, "x along the walls from the inner end (A1, B1 at x = 0)", "sm");
+    lay.fixed(tx + 11.0, ty + 0.2, "y across from side A (0) to side B (B0)", "sm");
 
     const double kx = area.x + area.w - 62.0;
     cv.rect(kx, by - 1.6, 4.0, 2.6, "slope");
-    cv.text(kx + 5.5, by + 0.6, "cover rising from 0 at the outer end", "sm");
-    cv.text(kx + 5.5, by + 3.2, "to D at LA1 from it (embankment slope)", "sm");
+    lay.block({kx, by - 1.6, kx + 4.0, by + 1.0});
+    lay.fixed(kx + 5.5, by + 0.6, "cover rising from 0 at the outer end", "sm");
+    lay.fixed(kx + 5.5, by + 3.2, "to D at LA1 from it (embankment slope)", "sm");
+  }
+
+  // The labels, the most closely tied first: the section points, then the
+  // dimensions and angles, the wing lengths and the notes.
+  {
+    const Face pt = face_of("pt");
+    const bool inside_ok = t * s >= 3.0;
+    auto put = [&](const std::vector<std::pair<double, std::string>>& items, bool on_b) {
+      const double yl = on_b ? yb : ya;
+      const double in_dir = on_b ? 1.0 : -1.0;  // page y into the box
+      const std::vector<PlacedLabel> merged = place_labels(items, "pt", 1, centred);
+      for (std::size_t i = 0; i < merged.size(); ++i) {
+        const PlacedLabel& l = merged[i];
+        const bool inner = std::fabs(l.x - x0) < 0.5;
+        const bool outer = i + 1 == merged.size() && merged.size() > 1;
+        std::vector<Anchor> order = {Anchor::kMiddle, Anchor::kEnd, Anchor::kStart};
+        if (inner) order = {Anchor::kStart, Anchor::kMiddle, Anchor::kEnd};
+        if (outer) order = {Anchor::kEnd, Anchor::kMiddle, Anchor::kStart};
+        std::vector<Spot> spots;
+        for (int row = 0; row < 2; ++row) {
+          for (double side : {in_dir, -in_dir}) {
+            if (side == in_dir && !inside_ok) continue;
+            const Pt dir{0.0, side};
+            const Spot base = beside_point({l.x, yl + side * 3.2 * row}, dir, 1.1, pt);
+            for (Anchor a : order) {
+              const double dx = a == Anchor::kStart ? 1.2 : a == Anchor::kEnd ? -1.2 : 0.0;
+              spots.push_back({l.x + dx, base.y, a});
+            }
+          }
+        }
+        const Pt from{l.x, yl};
+        lay.place(l.text, "pt", spots, &from);
+      }
+    };
+    put(side_a, false);
+    put(side_b, true);
+  }
+  for (const Pending& p : dims) place_pending(cv, lay, p);
+  for (const Pending& p : angles) place_pending(cv, lay, p);
+
+  if (wings) {
+    // The length along each wing, beside it on its mouth side or else on
+    // its earth side.
+    const Face lab = face_of("lab");
+    const std::string lw = "LW = " + value_text(LW, 3);
+    const Pt np{sw, -cw};  // the mouth side on the page
+    for (const auto& [root, u] : {std::pair{a0, ua}, std::pair{b0, ub}}) {
+      std::vector<Spot> spots;
+      for (double extra : {0.0, 2.5}) {
+        for (double f : {0.5, 0.35, 0.65, 0.2, 0.8}) {
+          const Pt m = v.at(root.x + LW * f * u.x, root.y + LW * f * u.y);
+          spots.push_back(beside_point(m, np, t * s + 1.2 + extra, lab));
+          spots.push_back(beside_point(m, {-np.x, -np.y}, 1.2 + extra, lab));
+        }
+      }
+      const Pt from = v.at(root.x + LW / 2.0 * u.x + t / 2.0 * nm.x,
+                           root.y + LW / 2.0 * u.y + t / 2.0 * nm.y);
+      lay.place(lw, "lab", spots, &from);
+    }
+  }
+
+  // The notes: on the plan where there is room, else in the corner above
+  // the scale bar.
+  std::vector<std::string> corner_notes;
+  if (!wings) corner_notes.push_back("no wing walls (LW = 0)");
+  if (!cover_known) {
+    corner_notes.push_back(std::string("LA1: ") + kNotFinite);
+  } else {
+    std::string note;
+    if (LA1 <= 0.0) {
+      note = "no cover: D = " + value_text(D, 3) + " m";
+    } else if (LA1 >= LA) {
+      note = "cover below D = " + value_text(D, 3) + " m up to the inner end";
+    } else {
+      note = "cover reaches D = " + value_text(D, 3) + " m";
+    }
+    int at = Layout::kLeftOut;
+    if (line_drawn) {
+      const Pt m = {(c1.x + c2.x) / 2.0, (c1.y + c2.y) / 2.0};
+      at = lay.place(note, "sm",
+                     {{m.x - 1.5, m.y + 4.2, Anchor::kEnd},
+                      {m.x + 1.5, m.y + 4.2, Anchor::kStart},
+                      {m.x - 1.5, m.y - 2.5, Anchor::kEnd},
+                      {m.x + 1.5, m.y - 2.5, Anchor::kStart}},
+                     nullptr, false);
+    } else if (roomy) {
+      at = lay.place(note, "sm", {{v.at(0.0, B0 / 2.0).x + 13.0, (ya + yb) / 2.0 + 6.0,
+                                   Anchor::kStart}},
+                     nullptr, false);
+    }
+    if (at == Layout::kLeftOut) corner_notes.push_back((line_drawn ? "dashed line: " : "") + note);
+  }
+  if (!lost.empty()) corner_notes.push_back("position of " + join(lost) + ": " + kNotFinite);
+  {
+    double y = area.y + area.h - 11.5;
+    for (auto it = corner_notes.rbegin(); it != corner_notes.rend(); ++it) {
+      const bool warn = it->find(kNotFinite) != std::string::npos;
+      std::vector<Spot> spots;
+      for (double dy = 0.0; dy < 40.0; dy += 3.0) spots.push_back({area.x + 5.0, y - dy, Anchor::kStart});
+      lay.place(*it, warn ? "warn" : "sm", spots, nullptr);
+      y -= 3.0;
+    }
+  }
+
+  if (roomy) {
+    // The names of the parts, where they find room.
+    const Pt a1 = v.at(0.0, B0 / 2.0);
+    lay.place("culvert axis", "sm", {{a1.x + 1.5, a1.y - 1.0, Anchor::kStart}}, nullptr, false);
+    const double ym = (ya + yb) / 2.0;
+    lay.place("inner end", "sm", {{x0 + 1.2, ym + 3.4, Anchor::kStart}}, nullptr, false);
+    lay.place("x = 0", "sm", {{x0 + 1.2, ym + 6.0, Anchor::kStart}}, nullptr, false);
+    const Pt mid = v.at((LA + LB) / 2.0, B0 / 2.0);
+    lay.place("outer end", "sm",
+              {{mid.x - 1.5, mid.y - 1.2, Anchor::kEnd}, {mid.x + 1.5, mid.y - 1.2, Anchor::kStart}},
+              nullptr, false);
+    const Pt sa = v.at(std::min(LA, LB) * 0.22, t);
+    lay.place("side wall A", "sm", {{sa.x, sa.y - 1.0, Anchor::kStart}}, nullptr, false);
+    const Pt sb = v.at(std::min(LA, LB) * 0.22, B0 - t);
+    lay.place("side wall B", "sm", {{sb.x, sb.y + 2.8, Anchor::kStart}}, nullptr, false);
   }
   cv.close();
 }

@@ -52,7 +52,7 @@ void draw_title_block(Canvas& cv, const Result& r, bool any_non_finite) {
   cv.open("title-block");
   cv.text(9.0, 10.0, "SKEW BOX CULVERT WITH WING WALLS \xE2\x80\x94 CALCULATED EARTH PRESSURES",
           "t2b");
-  cv.text(9.0, 16.6, title.empty() ? std::string("(untitled deck)") : title, "t1");
+  cv.text_with_blanks(9.0, 16.6, title.empty() ? std::string("(untitled deck)") : title, "t1");
   cv.text(411.0, 10.0,
           "units: m, kN, kN/m\xC2\xB2, degrees \xC2\xB7 x from the inner end, y from side A", "t2",
           Anchor::kEnd);
