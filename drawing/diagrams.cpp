@@ -251,32 +251,26 @@ void draw_side_chart(Canvas& cv, const std::vector<SectionPoint>& points, bool s
 
   // Value labels, each moved up or down by a line where it would cover one
   // already written.
-  struct Rect {
-    double x0, x1, y0, y1;
-  };
-  std::vector<Rect> taken;
+  // Value labels, each beside its mark or moved up or down by a line or
+  // to the other side where it would meet one already written; never
+  // below the x axis, where the point names go.
+  Layout lay(cv, {area.x, area.y + 6.0, area.w, py1 + 1.5 - (area.y + 6.0)});
   for (const Mark& m : marks) {
     const double x = X(m.x);
     const bool pv_high = !finite(m.q) || (finite(m.pv) && m.pv >= m.q);
     auto label = [&](double v, bool high) {
       const double y = Y(v);
       const std::string txt = value_text(v, 2);
-      const double w = text_width(txt, "val");
-      const bool left = x + 0.6 + w > area.x + area.w - 1.0;
-      const double lx0 = left ? x - 0.6 - w : x + 0.6;
-      double ly = high ? std::max(y - 1.3, py0 - 0.6) : std::min(y + 3.0, py1 - 0.4);
-      for (double shift : {0.0, -2.5, 2.5, -5.0, 5.0, -7.5, 7.5}) {
-        const double cand = ly + shift;
-        const bool clear = std::none_of(taken.begin(), taken.end(), [&](const Rect& r) {
-          return lx0 < r.x1 && lx0 + w > r.x0 && cand - 2.0 < r.y1 && cand > r.y0;
-        });
-        if (clear && cand > area.y + 6.5 && cand < py1 + 0.5) {
-          ly = cand;
-          break;
+      const bool left = x + 0.6 + text_width(txt, "val") > area.x + area.w - 1.0;
+      const double ly = high ? std::max(y - 1.3, py0 - 0.6) : std::min(y + 3.0, py1 - 0.4);
+      std::vector<Spot> spots;
+      for (bool l : {left, !left}) {
+        for (double shift : {0.0, -2.5, 2.5, -5.0, 5.0, -7.5, 7.5}) {
+          spots.push_back({l ? x - 0.6 : x + 0.6, ly + shift, l ? Anchor::kEnd : Anchor::kStart});
         }
       }
-      taken.push_back({lx0, lx0 + w, ly - 2.0, ly});
-      cv.text(left ? x - 0.6 : x + 0.6, ly, txt, "val", left ? Anchor::kEnd : Anchor::kStart);
+      const Pt from{x, y};
+      lay.place(txt, "val", spots, &from);
     };
     if (finite(m.pv)) {
       cv.circle(x, Y(m.pv), 0.7, "pvm");
