@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "report/svg.hpp"
+#include "drawing/svg.hpp"
 #include "json/json.hpp"
 #include "report/quantities.hpp"
 #include "report/report.hpp"

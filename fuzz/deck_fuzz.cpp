@@ -9,7 +9,7 @@
 
 #include "json/json.hpp"
 #include "report/report.hpp"
-#include "report/svg.hpp"
+#include "drawing/svg.hpp"
 #include "report/warning.hpp"
 #include <truv/deck.hpp>
 #include "core/real.hpp"

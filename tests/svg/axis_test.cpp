@@ -8,7 +8,7 @@
 #include <locale>
 #include <string>
 
-#include "report/svg.hpp"
+#include "drawing/svg.hpp"
 #include "run/truv.hpp"
 #include "tests/support.hpp"
 #include "tests/svg/xml_reader.hpp"

@@ -1,7 +1,7 @@
 // The drawing of a calculated culvert: a well-formed, self-contained SVG
 // sheet with the plan to scale, the pressure diagrams and readable axes, for
 // the reference deck and for decks at the corners of the input space.
-#include "report/svg.hpp"
+#include "drawing/svg.hpp"
 
 #include <gtest/gtest.h>
 
@@ -488,38 +488,49 @@ TEST(CulvertDrawingTitle, BlankTitleIsMarkedUntitled) {
 
 // ---------------------------------------------------------------- rendering
 
-// rsvg-convert turns the reference sheet into a landscape A3 picture with a
-// drawing on it: its PNG is several times larger than that of a blank sheet
-// of the same size, which compresses to almost nothing.
-TEST(CulvertDrawingRender, ReferenceSheetRendersToAPictureThatIsNotBlank) {
+// rsvg-convert turns a sheet into a landscape A3 picture with a drawing on
+// it: its PNG is several times larger than that of a blank sheet of the same
+// size, which compresses to almost nothing.  The reference deck, a long
+// skewed culvert and a square box with long square wing walls.
+TEST(CulvertDrawingRender, SheetsRenderToPicturesThatAreNotBlank) {
   if (!file_exists("/usr/bin/rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
-  const std::string svg_path = temp_path("reference_render.svg");
-  const std::string png_path = temp_path("reference_render.png");
   const std::string blank_svg = temp_path("blank_render.svg");
   const std::string blank_png = temp_path("blank_render.png");
-  std::remove(png_path.c_str());
-  write_file(svg_path, culvert_svg(reference_result()));
   write_file(blank_svg,
              "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"420mm\" "
              "height=\"297mm\" viewBox=\"0 0 420 297\"><rect x=\"0\" y=\"0\" width=\"420\" "
              "height=\"297\" fill=\"#fff\"/></svg>\n");
-  for (const auto& [in, out] : {std::pair{svg_path, png_path}, std::pair{blank_svg, blank_png}}) {
-    const std::string cmd = "/usr/bin/rsvg-convert -o '" + out + "' '" + in + "' 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  }
-  const std::string png = read_file(png_path);
+  const std::string blank_cmd = "/usr/bin/rsvg-convert -o '" + blank_png + "' '" + blank_svg + "' 2>&1";
+  ASSERT_EQ(std::system(blank_cmd.c_str()), 0) << blank_cmd;
   const std::string blank = read_file(blank_png);
-  ASSERT_GT(png.size(), 24u);
-  ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
-  auto be32 = [&](std::size_t at) {
-    return (static_cast<unsigned>(static_cast<unsigned char>(png[at])) << 24) |
-           (static_cast<unsigned>(static_cast<unsigned char>(png[at + 1])) << 16) |
-           (static_cast<unsigned>(static_cast<unsigned char>(png[at + 2])) << 8) |
-           static_cast<unsigned>(static_cast<unsigned char>(png[at + 3]));
-  };
-  const double w = be32(16), h = be32(20);  // the IHDR chunk
-  EXPECT_NEAR(w / h, 420.0 / 297.0, 0.01);
-  EXPECT_GT(png.size(), 5 * blank.size()) << png.size() << " vs blank " << blank.size();
+
+  Deck long_skewed = testing::reference_deck();
+  long_skewed.B = 4.0f, long_skewed.L = 20.0f, long_skewed.D = 2.0f;
+  long_skewed.SITA = 75.0f, long_skewed.WSITA = 45.0f, long_skewed.LW = -1.0f;
+  Deck square = testing::reference_deck();
+  square.SITA = 90.0f, square.WSITA = 90.0f, square.LW = 8.0f;
+  const std::pair<const char*, Deck> decks[] = {
+      {"reference", testing::reference_deck()}, {"long_skewed", long_skewed}, {"square", square}};
+  for (const auto& [name, deck] : decks) {
+    const std::string svg_path = temp_path(std::string(name) + "_render.svg");
+    const std::string png_path = temp_path(std::string(name) + "_render.png");
+    std::remove(png_path.c_str());
+    write_file(svg_path, culvert_svg(calculate_design(deck)));
+    const std::string cmd = "/usr/bin/rsvg-convert -o '" + png_path + "' '" + svg_path + "' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const std::string png = read_file(png_path);
+    ASSERT_GT(png.size(), 24u) << name;
+    ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8)) << name;
+    auto be32 = [&](std::size_t at) {
+      return (static_cast<unsigned>(static_cast<unsigned char>(png[at])) << 24) |
+             (static_cast<unsigned>(static_cast<unsigned char>(png[at + 1])) << 16) |
+             (static_cast<unsigned>(static_cast<unsigned char>(png[at + 2])) << 8) |
+             static_cast<unsigned>(static_cast<unsigned char>(png[at + 3]));
+    };
+    const double w = be32(16), h = be32(20);  // the IHDR chunk
+    EXPECT_NEAR(w / h, 420.0 / 297.0, 0.01) << name;
+    EXPECT_GT(png.size(), 5 * blank.size()) << name << ": " << png.size() << " vs blank " << blank.size();
+  }
 }
 
 }  // namespace

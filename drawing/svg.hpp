@@ -42,5 +42,23 @@ std::string tick_label(double value, double step);
 // 1.0 allows becomes '?'.
 std::string xml_text(std::string_view bytes);
 
+// The advance width, in em, of UTF-8 text in the sheet's sans-serif face
+// (bold or not) or in its monospace face: for every character the widest of
+// the faces a viewer may put in for the generic names, so that text measured
+// with it never runs further on any viewer.  Every layout decision of the
+// drawing uses it.
+double text_advance_em(std::string_view utf8, bool bold, bool mono);
+
+// The extent of a line of text above and below its baseline, in em: the
+// ascenders and descenders of the same faces.
+inline constexpr double kAscent = 0.78;
+inline constexpr double kDescent = 0.24;
+
+// A figure with `decimals` fixed decimals exactly as the report prints it
+// (the value as a float, ties away from zero, "-0.0000" for a small
+// negative), without the field's leading blanks, and at no decimals
+// without its decimal point.
+std::string figure_text(double value, int decimals);
+
 }  // namespace svg_internal
 }  // namespace truv

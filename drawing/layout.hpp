@@ -1,0 +1,124 @@
+// Labels along a line, joined where they coincide and staggered into rows.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "drawing/canvas.hpp"
+
+namespace truv {
+namespace drawing {
+
+// Labels along a line, joined where they coincide and staggered into rows
+// where they would overlap.  Each label has its text, the x it stands for,
+// the x and anchor it is written at and its row.
+struct PlacedLabel {
+  std::string text;
+  double x;
+  double at;
+  Anchor anchor;
+  int row;
+};
+
+// `anchor_of(index, count, x)` tells how a label is to be aligned and
+// where, from its position in the merged, sorted list.
+template <typename AnchorOf>
+std::vector<PlacedLabel> place_labels(std::vector<std::pair<double, std::string>> items,
+                                      const char* cls, int max_rows, AnchorOf anchor_of) {
+  std::stable_sort(items.begin(), items.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<PlacedLabel> merged;
+  for (const auto& [x, name] : items) {
+    if (!merged.empty() && std::fabs(merged.back().x - x) < 0.5) {
+      merged.back().text += "/" + name;
+    } else {
+      merged.push_back({name, x, x, Anchor::kMiddle, 0});
+    }
+  }
+  std::vector<double> row_end(static_cast<std::size_t>(max_rows), -1e9);
+  for (std::size_t i = 0; i < merged.size(); ++i) {
+    PlacedLabel& m = merged[i];
+    const auto [at, anchor] = anchor_of(i, merged.size(), m.x);
+    m.at = at;
+    m.anchor = anchor;
+    const double w = text_width(m.text, cls);
+    const double from = anchor == Anchor::kStart ? at
+                        : anchor == Anchor::kEnd ? at - w
+                                                 : at - w / 2.0;
+    int row = max_rows - 1;
+    for (int r = 0; r < max_rows; ++r) {
+      if (from >= row_end[static_cast<std::size_t>(r)] + 0.8) {
+        row = r;
+        break;
+      }
+    }
+    m.row = row;
+    row_end[static_cast<std::size_t>(row)] = from + w;
+  }
+  return merged;
+}
+
+inline std::pair<double, Anchor> centred(std::size_t, std::size_t, double x) {
+  return {x, Anchor::kMiddle};
+}
+
+// Where a label may go: its text written at (x, y) with `anchor`.
+struct Spot {
+  double x, y;
+  Anchor anchor;
+};
+
+// The free room of one panel for text.  Everything that text must keep
+// clear of is registered: the texts already written, the outlines and
+// dimension lines (as segments), the point markers and reserved areas (as
+// boxes).  A label is then written at the first of its candidate spots that
+// is free, or, failing all, at the nearest free spot around its point with a
+// leader line to it.
+class Layout {
+ public:
+  Layout(Canvas& cv, Box panel);
+
+  // Text that stays where it is, registered as taken.
+  void fixed(double x, double y, std::string_view txt, const char* cls,
+             Anchor anchor = Anchor::kStart);
+  void segment(Pt a, Pt b);
+  void polyline(const std::vector<Pt>& pts, bool closed);
+  void block(Rect r);
+
+  // True if text in this box would touch nothing registered and lies inside
+  // the panel.
+  bool free(const Rect& r) const;
+
+  // Writes the label at the first free candidate.  When
+  // none is free and `leader_from` is given, searches rings around that
+  // point for a free spot and draws a leader line from it; a required label
+  // is written at its first candidate when even that fails, an optional one
+  // is left out.
+  // The result is the index of the candidate taken, kByLeader, kForced or
+  // kLeftOut.
+  static constexpr int kByLeader = -1;
+  static constexpr int kForced = -2;
+  static constexpr int kLeftOut = -3;
+  int place(std::string_view txt, const char* cls, const std::vector<Spot>& candidates,
+            const Pt* leader_from, bool required = true);
+
+ private:
+  bool crosses_text(Pt a, Pt b) const;
+  void take(const Rect& r);
+
+  Canvas& cv_;
+  Rect panel_;
+  std::vector<Rect> texts_;
+  std::vector<Rect> blocks_;
+  std::vector<std::pair<Pt, Pt>> segments_;
+};
+
+// True if the segment from a to b meets the box.
+bool segment_meets(Pt a, Pt b, const Rect& r);
+
+}  // namespace drawing
+}  // namespace truv

@@ -1,0 +1,44 @@
+// The parts of the sheet, each drawn into its own panel.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "drawing/canvas.hpp"
+#include "run/truv.hpp"
+
+namespace truv {
+namespace drawing {
+
+
+// The seven section points with everything drawn for each.
+struct SectionPoint {
+  const char* name;
+  bool side_b;
+  double x;      // distance from the inner end, m
+  double cover;  // cover depth, m
+  double pv;     // vertical earth pressure, kN/m2
+  double q;      // bottom-slab reaction, kN/m2
+  double ke;     // equivalent earth-pressure coefficient
+  const char* pv_name;
+  const char* q_name;
+  const char* ke_name;
+  const char* table_name;
+  std::array<double, 9> py;  // horizontal pressure, bottom row first, kN/m2
+};
+
+
+std::vector<SectionPoint> section_points(const Design& d);
+
+// The plan of the box, its wing walls, dimensions, angles and section points.
+void draw_plan(Canvas& cv, const Calculation& r, Box area);
+
+// The horizontal earth pressure over the wall height, one diagram a point.
+void draw_horizontal_pressure(Canvas& cv, const Calculation& r, const std::vector<SectionPoint>& points,
+                              Box area);
+
+// The vertical earth pressure and the bottom-slab reaction along each wall.
+void draw_vertical(Canvas& cv, const std::vector<SectionPoint>& points, Box area);
+
+}  // namespace drawing
+}  // namespace truv
