@@ -406,5 +406,54 @@ TEST(DeckErrors, NoStreamIsNoTitle) {
   EXPECT_EQ(std::get<DeckError>(r).kind, Kind::kNoTitle);
 }
 
+// Decks as some editors save them: a byte-order mark before the title, CR LF
+// line ends whose last line feed was lost.  Both read as the plain deck.
+TEST(DeckLayout, ByteOrderMarkAndAFinalLoneCarriageReturnAreAccepted) {
+  const std::string plain = std::string(kHead) + kReferenceNumbers;
+  const std::string numbers_cr =
+      "5.0 3.0 10.0 0.5 0.5 0.5 3.0 60.0 60.0 1.0 1.0 100.0 10.0 1.5 1.0 1.5 4.0\r";
+  const std::string cases[] = {
+      "\xEF\xBB\xBF" + plain,
+      "'REFERENCE'\r\nSECOND\r\n" + numbers_cr,
+      "\xEF\xBB\xBF'REFERENCE'\r\nSECOND\r\n" + numbers_cr,
+  };
+  for (const std::string& bytes : cases) {
+    const Deck d = read_ok(bytes);
+    EXPECT_EQ(values_of(d), values_of(testing::reference_deck()));
+    EXPECT_EQ(title_of(d), padded("REFERENCE"));
+  }
+  // Only at the very start: elsewhere the mark is text like any other.
+  const DeckError e = read_error("'T'\nx\n\xEF\xBB\xBF" "5 3 10\n");
+  EXPECT_EQ(e.kind, DeckError::Kind::kBadValue);
+  EXPECT_EQ(e.quantity, "B");
+}
+
+// Values left over on the record of the last value: usually a decimal comma
+// or a value missing earlier.  The deck reads as before; a warning names the
+// text and where it is.
+TEST(DeckValues, ValuesAfterTheLastOnItsRecordGiveAWarning) {
+  struct Case {
+    const char* numbers;
+    const char* warning;  // empty: none
+  } const cases[] = {
+      {"5 3 10 .5 .5 .5 3 60 60 1 1 100 10 1.5 1 1,5 4\n", "3:46: '4' after the last value (LW)"},
+      {"5 3 10 .5 .5 .5 3 60 60 1 1 100 10 1.5 1 1.5 4 7 8\n", "3:48: '7 8' after the last value"},
+      {"5 3 10 .5 .5 .5 3 60 60 1 1 100 10 1.5 1 1.5 4\n7 8\n", ""},
+      {"5 3 10 .5 .5 .5 3 60 60 1 1 100 10 1.5 1 1.5 4 , \n", ""},
+      {"5 3 10 .5 .5 .5 3 60 60 1 1 100 10 1.5 1 1.5 / 9\n", ""},
+  };
+  for (const Case& c : cases) {
+    std::string warning = "unset";
+    const DeckResult r = read_deck(std::string("'T'\nx\n") + c.numbers, &warning);
+    ASSERT_TRUE(std::holds_alternative<Deck>(r)) << c.numbers;
+    if (*c.warning == '\0') {
+      EXPECT_EQ(warning, "") << c.numbers;
+    } else {
+      EXPECT_EQ(warning.rfind(c.warning, 0), 0u) << c.numbers << " gave " << warning;
+      EXPECT_NE(warning.find("decimal comma"), std::string::npos) << warning;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace truv
