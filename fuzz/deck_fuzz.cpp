@@ -16,34 +16,6 @@
 #include "run/status.hpp"
 #include "run/truv.hpp"
 
-namespace {
-
-// The wheel-load kernel sums the wing wall in levels of a twentieth of its
-// root height from the depth a = NNW D - D + YW + 0.75 of the first level
-// down, so the number of levels grows with D (1 - NNW) / (LW / MN + HW1)
-// without bound.  The kernel stops once its sums can no longer change, but
-// only for sensible signs of the other inputs; a deck that defeats that
-// keeps the calculation busy for minutes.  That is the calculation doing
-// what it is told, not a fault; such decks are left out so that the fuzzer
-// spends its time on the rest.
-// The estimate follows the wing-wall length of the geometry (default when
-// negative, capped at 8 m) and the wheel line nearest the wall (YW = 0),
-// which has the most levels.
-constexpr long double kMaxLevels = 20000.0L;
-
-bool too_many_wheel_load_levels(const truv::Deck& deck, const truv::Constants& c) {
-  const long double h0 = static_cast<long double>(deck.T1) + deck.T2 + deck.H;
-  long double lw = deck.LW;
-  if (lw < 0) lw = 0.5L - deck.T3 + (h0 - 0.2L - deck.T2) * deck.MN;
-  if (lw > 8.0L) lw = 8.0L;
-  const long double height = lw / deck.MN + c.HW1;
-  const long double a = deck.NNW * static_cast<long double>(deck.D) - deck.D + 0.75L;
-  const long double levels = (height - a) / (height / 20.0L);
-  // A NaN or an infinity gives no levels at all.
-  return levels > kMaxLevels && levels < 2147483648.0L;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -55,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const truv::Deck& deck = std::get<truv::Deck>(read);
   const truv::Constants constants;
-  if (too_many_wheel_load_levels(deck, constants)) return -1;  // not kept in the corpus
 
   const truv::Calculation result = truv::calculate_design(deck, constants);
-  std::size_t written = truv::json_document(result).size() + truv::culvert_svg(result).size();
+  std::size_t written = truv::json_document(result).size() + truv::culvert_svg(result).size() +
+                        truv::stop_reason(result).size();
   if (result.outcome == truv::Outcome::kOk) {
     const std::string report = truv::SS(result);
     written += truv::for_character_device(report).size() + truv::non_finite_warning(result).size();
