@@ -4,7 +4,6 @@
 
 #include "loads/loads.hpp"
 #include "loads/trial_wedge.hpp"
-#include "run/truv.hpp"
 
 namespace truv {
 
@@ -88,14 +87,19 @@ const TrialAngles& trial_angles() {
 // The planes of the search for PI, as the search counts them.
 int plane_count(const Real& PI) { return INT(PI / 2.0 / 0.01f + 1.0); }
 
-// The friction terms of the built-in friction angle, PHAIR = 30/180 PI, which
-// nearly every deck has: formed once, on first use, and only read afterwards.
+// The friction angle nearly every run has (the built-in one, 30 degrees).
+// Its friction terms are formed once; any other angle forms its own, so the
+// value only decides which decks get the shortcut, never a result.
+constexpr float kUsualFrictionAngle = 30.0f;
+
+// The friction terms of the usual friction angle, PHAIR = 30/180 PI: formed
+// once, on first use, and only read afterwards.
 const FrictionTerms& builtin_friction() {
   static const FrictionTerms terms = [] {
     FrictionTerms t{};
     t.PI = 3.14159f;
     // As the driver forms it.
-    const Real PHAI(Constants{}.PHAI);
+    const Real PHAI(kUsualFrictionAngle);
     t.PHAIR = PHAI / 180.0 * t.PI;
     const TrialAngles& angles = trial_angles();
     t.tan_third = std::tan(static_cast<Ext>(t.PHAIR) / 3.0);
