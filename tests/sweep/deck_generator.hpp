@@ -74,12 +74,7 @@ inline void set_value(DeckCase& c, std::string_view name, float v) {
       return;
     }
   }
-  if (name == "GS") c.constants.GS = v;
-  if (name == "GC") c.constants.GC = v;
-  if (name == "K0") c.constants.K0 = v;
-  if (name == "PHAI") c.constants.PHAI = v;
-  if (name == "HW1") c.constants.HW1 = v;
-  if (name == "HW2") c.constants.HW2 = v;
+  if (const ConstantInfo* k = find_constant(name)) c.constants.*(k->member) = v;
 }
 
 using Changes = std::vector<std::pair<std::string_view, float>>;

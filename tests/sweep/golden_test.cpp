@@ -12,7 +12,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,12 +92,141 @@ std::string checksum(const std::vector<DeckCase>& cases) {
   return hex(h.value());
 }
 
+// The words of a result block by block: the fifteen blocks, the values held
+// beside them, the kept spring system.
+struct Block {
+  const char* name;
+  std::vector<std::uint32_t> words;
+};
+
+std::vector<Block> blocks_of(const Calculation& r) {
+  std::vector<Block> b;
+  auto add = [&b](const char* name, const void* p, std::size_t n) {
+    Block k{name, std::vector<std::uint32_t>(n / 4)};
+    std::memcpy(k.words.data(), p, n);
+    b.push_back(std::move(k));
+  };
+  const Design& d = r.d;
+  add("COM1", &d.com1, sizeof d.com1);
+  add("COM2", &d.com2, sizeof d.com2);
+  add("COM3", &d.com3, sizeof d.com3);
+  add("COM4", &d.com4, sizeof d.com4);
+  add("COM5", &d.com5, sizeof d.com5);
+  add("COM6", &d.com6, sizeof d.com6);
+  add("COM7", &d.com7, sizeof d.com7);
+  add("COM8", &d.com8, sizeof d.com8);
+  add("COM9", &d.com9, sizeof d.com9);
+  add("COM0", &d.com0, sizeof d.com0);
+  add("COMA", &d.coma, sizeof d.coma);
+  add("COMB", &d.comb, sizeof d.comb);
+  add("COMC", &d.comc, sizeof d.comc);
+  add("COMD", &d.comd, sizeof d.comd);
+  add("COME", &d.come, sizeof d.come);
+  const std::int32_t outcome = static_cast<std::int32_t>(r.outcome);
+  const std::uint32_t held[] = {r.EQIVM.bits(), r.K1.bits(), static_cast<std::uint32_t>(outcome)};
+  add("EQIVM,K1,outcome", held, sizeof held);
+  add("spring system", &r.system, sizeof r.system);
+  return b;
+}
+
+// One line per deck: its name and the hash of each block.
+std::string block_hashes(const std::string& name, const Calculation& r) {
+  std::string line = name;
+  for (const Block& b : blocks_of(r)) {
+    Fnv1a h;
+    for (const std::uint32_t w : b.words) h.add_word(w);
+    line += " " + hex(h.value());
+  }
+  return line;
+}
+
+std::string deck_name(const char* set, std::size_t i) {
+  return std::string(set) + "#" + std::to_string(i);
+}
+
+std::string deck_values(const DeckCase& c) {
+  std::string s;
+  for (int i = 0; i < kDeckValues; ++i) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%s=%.9g", i ? " " : "", kDeckNames[i],
+                  static_cast<double>(deck_value(c.deck, i)));
+    s += buf;
+  }
+  for (const ConstantInfo& k : kConstants) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, " %s=%.9g", std::string(k.name).c_str(),
+                  static_cast<double>(c.constants.*k.member));
+    s += buf;
+  }
+  return s;
+}
+
+// Where a checksum differs, the recorded hashes of every block of every
+// deck (tests/golden/blocks.txt) name the first deck and block that differ,
+// and its words as they are now.  TRUV_WRITE_GOLDEN_BLOCKS=FILE writes the
+// file anew.
+void explain_difference(const char* set, const std::vector<DeckCase>& cases) {
+  std::vector<std::string> now;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    now.push_back(block_hashes(deck_name(set, i),
+                               calculate_design(cases[i].deck, cases[i].constants)));
+  }
+  if (const char* out = std::getenv("TRUV_WRITE_GOLDEN_BLOCKS")) {
+    std::FILE* f = std::fopen(out, "a");
+    for (const std::string& l : now) std::fprintf(f, "%s\n", l.c_str());
+    std::fclose(f);
+  }
+  std::ifstream in(std::string(TRUV_SOURCE_DIR) + "/tests/golden/blocks.txt");
+  std::map<std::string, std::string> recorded;
+  for (std::string line; std::getline(in, line);) recorded[line.substr(0, line.find(' '))] = line;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string name = deck_name(set, i);
+    const auto it = recorded.find(name);
+    if (it == recorded.end() || it->second == now[i]) continue;
+    std::istringstream was(it->second), is(now[i]);
+    std::string w, n;
+    was >> w;
+    is >> n;
+    const Calculation r = calculate_design(cases[i].deck, cases[i].constants);
+    for (const Block& b : blocks_of(r)) {
+      was >> w;
+      is >> n;
+      if (w == n) continue;
+      std::string words;
+      for (std::size_t k = 0; k < b.words.size(); ++k) {
+        float v;
+        std::memcpy(&v, &b.words[k], sizeof v);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s[%zu]=%.9g (0x%08x)", k ? " " : "", k + 1,
+                      static_cast<double>(v), b.words[k]);
+        words += buf;
+        if (k >= 40) {
+          words += " ...";
+          break;
+        }
+      }
+      ADD_FAILURE() << "first difference: deck " << name << " (" << deck_values(cases[i])
+                    << "), block " << b.name << " (recorded hash " << w << ", now " << n
+                    << "); its words now: " << words;
+      return;
+    }
+  }
+}
+
 TEST(GoldenResults, BranchDecksAreUnchangedBitForBit) {
-  EXPECT_EQ(checksum(testing::branch_cases()), "0xa524d1a8ef8dccfb");
+  const std::string sum = checksum(testing::branch_cases());
+  EXPECT_EQ(sum, "0xa524d1a8ef8dccfb");
+  if (sum != "0xa524d1a8ef8dccfb" || std::getenv("TRUV_WRITE_GOLDEN_BLOCKS")) {
+    explain_difference("branch", testing::branch_cases());
+  }
 }
 
 TEST(GoldenResults, RandomDecksAreUnchangedBitForBit) {
-  EXPECT_EQ(checksum(testing::random_cases(320)), "0x434f3ca6136c4cef");
+  const std::string sum = checksum(testing::random_cases(320));
+  EXPECT_EQ(sum, "0x434f3ca6136c4cef");
+  if (sum != "0x434f3ca6136c4cef" || std::getenv("TRUV_WRITE_GOLDEN_BLOCKS")) {
+    explain_difference("random", testing::random_cases(320));
+  }
 }
 
 // The trial-wedge kernel on its own, over slopes, covers, friction angles
