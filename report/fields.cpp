@@ -13,36 +13,50 @@ using U128 = unsigned __int128;
 // (24 bits) times 10^30 (under 100 bits) stays inside 128 bits.
 constexpr int kMaxDecimals = 30;
 
-std::string stars(int width) { return std::string(width, '*'); }
+// 10^0 ... 10^30.
+constexpr struct Powers {
+  U128 p[kMaxDecimals + 1];
+  constexpr Powers() : p() {
+    p[0] = 1;
+    for (int i = 1; i <= kMaxDecimals; ++i) p[i] = p[i - 1] * 10;
+  }
+} kPow10;
 
-// `text` right-aligned in `width` columns, or asterisks when it is too long.
-std::string fit(std::string_view text, int width) {
-  if (static_cast<int>(text.size()) > width) return stars(width);
-  std::string out(width - text.size(), ' ');
-  out.append(text);
-  return out;
+char* stars(char* out, int width) {
+  std::memset(out, '*', static_cast<std::size_t>(width));
+  return out + width;
 }
 
-std::string digits_of(U128 v) {
-  if (v == 0) return "0";
-  char buf[40];
-  int n = 0;
-  while (v != 0) {
-    buf[n++] = static_cast<char>('0' + static_cast<int>(v % 10));
+// `text` right-aligned in `width` columns, or asterisks when it is too long.
+char* fit(char* out, const char* text, int n, int width) {
+  if (n > width) return stars(out, width);
+  std::memset(out, ' ', static_cast<std::size_t>(width - n));
+  std::memcpy(out + (width - n), text, static_cast<std::size_t>(n));
+  return out + width;
+}
+
+// The decimal digits of v, written so that they end at `end`; returns their
+// start.  Most values fit in 64 bits, whose division is far cheaper.
+char* digits_before(char* end, U128 v) {
+  while (v > UINT64_MAX) {
+    *--end = static_cast<char>('0' + static_cast<int>(v % 10));
     v /= 10;
   }
-  std::string out(n, '0');
-  for (int i = 0; i < n; ++i) out[i] = buf[n - 1 - i];
-  return out;
+  std::uint64_t w = static_cast<std::uint64_t>(v);
+  do {
+    *--end = static_cast<char>('0' + static_cast<int>(w % 10));
+    w /= 10;
+  } while (w != 0);
+  return end;
 }
 
 }  // namespace
 
-std::string field_f(float value, int width, int decimals) {
-  if (width <= 0) return {};
-  if (std::isnan(value)) return fit("NaN", width);
-  if (std::isinf(value)) return fit(value < 0 ? "-Infinity" : "Infinity", width);
-  if (decimals < 0 || decimals > kMaxDecimals) return stars(width);
+char* put_field_f(char* out, float value, int width, int decimals) {
+  if (width <= 0) return out;
+  if (std::isnan(value)) return fit(out, "NaN", 3, width);
+  if (std::isinf(value)) return value < 0 ? fit(out, "-Infinity", 9, width) : fit(out, "Infinity", 8, width);
+  if (decimals < 0 || decimals > kMaxDecimals) return stars(out, width);
 
   // The value is exactly m * 2^e with an integer significand m.
   std::uint32_t bits;
@@ -51,9 +65,7 @@ std::string field_f(float value, int width, int decimals) {
   const std::uint32_t fraction = bits & 0x7fffffu;
   const std::uint32_t m = biased == 0 ? fraction : (fraction | 0x800000u);
   const int e = biased == 0 ? -149 : static_cast<int>(biased) - 150;
-
-  U128 scale = 1;
-  for (int i = 0; i < decimals; ++i) scale *= 10;
+  const U128 scale = kPow10.p[decimals];
 
   // Integer part and the `decimals` fraction digits, rounded half away from
   // zero on the exact binary value.  A float never exceeds 2^128, so the
@@ -80,30 +92,70 @@ std::string field_f(float value, int width, int decimals) {
     }
   }
 
-  std::string text;
-  if (value < 0) text += '-';  // even when it rounds to zero; -0.0 is not below zero
-  const std::size_t zero_at = text.size();
-  text += digits_of(whole);
-  text += '.';
+  // The text is built from its end: sign, up to 39 integer digits, the
+  // point and up to 30 decimals.
+  char buf[80];
+  char* const end = buf + sizeof buf;
+  char* p = end - decimals;
   if (decimals > 0) {
-    const std::string f = digits_of(frac_digits);
-    text.append(decimals - f.size(), '0');
-    text += f;
+    char* f = digits_before(end, frac_digits);
+    std::memset(p, '0', static_cast<std::size_t>(f - p));
   }
+  *--p = '.';
+  p = digits_before(p, whole);
+  if (value < 0) *--p = '-';  // even when it rounds to zero; -0.0 is not below zero
+  int n = static_cast<int>(end - p);
   // The 0 before the point is written only when the field has room for it.
-  if (whole == 0 && static_cast<int>(text.size()) > width) text.erase(zero_at, 1);
-  return fit(text, width);
+  if (whole == 0 && n > width) {
+    if (value < 0) p[1] = '-';
+    ++p;
+    --n;
+  }
+  return fit(out, p, n, width);
 }
 
-std::string field_i(long value, int width) {
-  if (width <= 0) return {};
-  return fit(std::to_string(value), width);
+char* put_field_i(char* out, long value, int width) {
+  if (width <= 0) return out;
+  char buf[24];
+  char* const end = buf + sizeof buf;
+  const unsigned long magnitude =
+      value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  char* p = digits_before(end, magnitude);
+  if (value < 0) *--p = '-';
+  return fit(out, p, static_cast<int>(end - p), width);
 }
 
-std::string field_a(std::string_view text, int width) {
-  if (width <= 0) return {};
-  if (static_cast<int>(text.size()) >= width) return std::string(text.substr(0, width));
-  return fit(text, width);
+char* put_field_a(char* out, std::string_view text, int width) {
+  if (width <= 0) return out;
+  if (static_cast<int>(text.size()) >= width) {
+    std::memcpy(out, text.data(), static_cast<std::size_t>(width));
+    return out + width;
+  }
+  return fit(out, text.data(), static_cast<int>(text.size()), width);
 }
+
+namespace {
+
+// A field as its own string.
+template <typename Put, typename... Args>
+std::string as_string(int width, Put put, Args... args) {
+  if (width <= 0) return {};
+  std::string s(static_cast<std::size_t>(width), ' ');
+  put(s.data(), args..., width);
+  return s;
+}
+
+}  // namespace
+
+std::string field_f(float value, int width, int decimals) {
+  if (width <= 0) return {};
+  std::string s(static_cast<std::size_t>(width), ' ');
+  put_field_f(s.data(), value, width, decimals);
+  return s;
+}
+
+std::string field_i(long value, int width) { return as_string(width, put_field_i, value); }
+
+std::string field_a(std::string_view text, int width) { return as_string(width, put_field_a, text); }
 
 }  // namespace truv
