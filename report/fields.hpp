@@ -22,4 +22,10 @@ std::string field_i(long value, int width);
 // characters when longer.
 std::string field_a(std::string_view text, int width);
 
+// The same fields written in place: exactly max(width, 0) characters at
+// `out`, no allocation; each returns the end of what it wrote.
+char* put_field_f(char* out, float value, int width, int decimals);
+char* put_field_i(char* out, long value, int width);
+char* put_field_a(char* out, std::string_view text, int width);
+
 }  // namespace truv

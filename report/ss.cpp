@@ -1,6 +1,6 @@
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
-#include <utility>
 
 #include "report/fields.hpp"
 #include "report/report.hpp"
@@ -10,19 +10,40 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kHeading = "**  SKEW CULVERT NO SEKKEI ( TRUV )  **";
+
+// A label in its ten columns ("A10": right-aligned, cut to its first ten
+// characters), laid out when the program is compiled.
+struct Label {
+  static constexpr int kWidth = 10;
+  char text[kWidth];
+  consteval Label(std::string_view s) : text() {
+    const std::size_t n = s.size() < kWidth ? s.size() : kWidth;
+    for (std::size_t i = 0; i < kWidth; ++i) text[i] = ' ';
+    for (std::size_t i = 0; i < n; ++i) text[kWidth - n + i] = s[i];
+  }
+  consteval Label(const char* s) : Label(std::string_view(s)) {}
+};
+
 constexpr std::string_view kKnM2 = "(kN/M2)";
 
 // A label with the value printed under it.
-using Item = std::pair<std::string_view, Real>;
+struct Item {
+  Label label;
+  Real value;
+};
 
-// One output record per line.  Every formatted line starts with the blank
+// One output record per line, written into one buffer: the report has a
+// fixed layout, every line of a fixed width, so that it always fits in
+// kCapacity characters.  Every formatted line starts with the blank
 // carriage-control column; a line ends after its last item.
 class Printer {
  public:
+  static constexpr std::size_t kCapacity = 8192;
+
   // "(A)": the text unchanged, from column 1.
   void text(std::string_view s) {
-    out_ += s;
-    out_ += kLineEnd;
+    put(s);
+    end_line();
   }
 
   // "(1H )": the blank line.
@@ -30,56 +51,61 @@ class Printer {
 
   // "(1X,A)": the title with all its characters.
   void title(const Title& t) {
-    out_ += ' ';
-    out_.append(t.data(), t.size());
-    out_ += kLineEnd;
+    put(' ');
+    put(std::string_view(t.data(), t.size()));
+    end_line();
   }
 
   // "(1H ,11A10  )".
-  void labels(std::initializer_list<std::string_view> texts) {
-    std::string line = " ";
-    for (std::string_view s : texts) line += field_a(s, 10);
-    text(line);
-  }
-
-  // "(1H ,11F10.4)".
-  void values(std::initializer_list<Real> vs) {
-    std::string line = " ";
-    for (Real v : vs) line += field_f(v.f(), 10, 4);
-    text(line);
+  void labels(std::initializer_list<Label> texts) {
+    put(' ');
+    for (const Label& s : texts) a(s);
+    end_line();
   }
 
   // A label row and the value row under it.
   void pairs(std::initializer_list<Item> items) {
-    std::string head = " ";
-    std::string body = " ";
-    for (const Item& it : items) {
-      head += field_a(it.first, 10);
-      body += field_f(it.second.f(), 10, 4);
-    }
-    text(head);
-    text(body);
+    put(' ');
+    for (const Item& it : items) a(it.label);
+    end_line();
+    put(' ');
+    for (const Item& it : items) f(it.value, 10);
+    end_line();
   }
 
   // A label row, a row of one unit under every label, and the value row.
-  void pairs_with_unit(std::string_view unit, std::initializer_list<Item> items) {
-    std::string head = " ";
-    std::string units = " ";
-    std::string body = " ";
-    for (const Item& it : items) {
-      head += field_a(it.first, 10);
-      units += field_a(unit, 10);
-      body += field_f(it.second.f(), 10, 4);
-    }
-    text(head);
-    text(units);
-    text(body);
+  void pairs_with_unit(const Label& unit, std::initializer_list<Item> items) {
+    put(' ');
+    for (const Item& it : items) a(it.label);
+    end_line();
+    put(' ');
+    for (std::size_t k = 0; k < items.size(); ++k) a(unit);
+    end_line();
+    put(' ');
+    for (const Item& it : items) f(it.value, 10);
+    end_line();
   }
 
-  std::string take() { return std::move(out_); }
+  // The pieces of a line of its own layout: raw text, Aw, Fw.4 and Iw.
+  void put(std::string_view s) {
+    std::memcpy(p_, s.data(), s.size());
+    p_ += s.size();
+  }
+  void put(char c) { *p_++ = c; }
+  void a(std::string_view s, int width) { p_ = put_field_a(p_, s, width); }
+  void a(const Label& s) {
+    std::memcpy(p_, s.text, Label::kWidth);
+    p_ += Label::kWidth;
+  }
+  void f(const Real& v, int width) { p_ = put_field_f(p_, v.f(), width, 4); }
+  void i(long v, int width) { p_ = put_field_i(p_, v, width); }
+  void end_line() { put(kLineEnd); }
+
+  std::string take() const { return std::string(buf_, static_cast<std::size_t>(p_ - buf_)); }
 
  private:
-  std::string out_;
+  char buf_[kCapacity];
+  char* p_ = buf_;
 };
 
 }  // namespace
@@ -119,10 +145,18 @@ std::string SS(const Calculation& c) {
   p.blank();
   // "(1H ,3A10,A12)" and "(1H ,3F10.4,F12.4)"; the reaction coefficients as
   // handed over by the caller.
-  p.text(" " + field_a("BETA(-)", 10) + field_a("BETA0(-)", 10) + field_a("PL(kN)", 10) +
-         field_a("PHL(kN/M2)", 12));
-  p.text(" " + field_f(BETA.f(), 10, 4) + field_f(BETA0.f(), 10, 4) + field_f(cb.PL.f(), 10, 4) +
-         field_f(cb.PHL.f(), 12, 4));
+  p.put(' ');
+  p.a("BETA(-)", 10);
+  p.a("BETA0(-)", 10);
+  p.a("PL(kN)", 10);
+  p.a("PHL(kN/M2)", 12);
+  p.end_line();
+  p.put(' ');
+  p.f(BETA, 10);
+  p.f(BETA0, 10);
+  p.f(cb.PL, 10);
+  p.f(cb.PHL, 12);
+  p.end_line();
   p.blank();
   p.blank();
   p.text("    R E S U L T     ");
@@ -172,39 +206,44 @@ std::string SS(const Calculation& c) {
   p.text("   SUIHEI DOATSU  ");
   p.blank();
   // "(1H ,A10,  A15  )" and "(1H ,F10.4,F15.4)".
-  p.text(" " + field_a("RSH(kN)", 10) + field_a("EQIV.M(kN/M)", 15));
-  p.text(" " + field_f(RSH.f(), 10, 4) + field_f(EQIVM.f(), 15, 4));
+  p.put(' ');
+  p.a("RSH(kN)", 10);
+  p.a("EQIV.M(kN/M)", 15);
+  p.end_line();
+  p.put(' ');
+  p.f(RSH, 10);
+  p.f(EQIVM, 15);
+  p.end_line();
   p.blank();
   // "(1H ,A10,10A10)", then the unit row with "(1H ,11A10  )".
   p.labels({"POINT", "Y", "A0", "A01", "B0", "A11", "B11", "A1", "B1"});
   p.labels({" ", "(M)", kKnM2, kKnM2, kKnM2, kKnM2, kKnM2, kKnM2, kKnM2});
   // "(1H ,I10,10F10.4)": point number 0 to 8, then the columns in head order.
   for (int i = 0; i < 9; ++i) {
-    std::string line = " " + field_i(i, 10);
+    p.put(' ');
+    p.i(i, 10);
     for (const COMC::Table* column :
          {&cc.Y, &cc.A0PY, &cc.A01PY, &cc.B0PY, &cc.A11PY, &cc.B11PY, &cc.A1PY, &cc.B1PY}) {
-      line += field_f((*column)[i].f(), 10, 4);
+      p.f((*column)[i], 10);
     }
-    p.text(line);
+    p.end_line();
   }
   p.blank();
   // "(1H ,A10,10X,9F10.4)": the Y column stays blank.
-  {
-    std::string line = " " + field_a("D(M)", 10) + std::string(10, ' ');
-    for (Real v : {cc.D0A, cc.D01A, cc.D0B, cc.D11A, cc.D11B, cc.D1A, cc.D1B}) {
-      line += field_f(v.f(), 10, 4);
-    }
-    p.text(line);
-  }
+  p.put(' ');
+  p.a("D(M)", 10);
+  p.put("          ");
+  for (const Real* v : {&cc.D0A, &cc.D01A, &cc.D0B, &cc.D11A, &cc.D11B, &cc.D1A, &cc.D1B}) p.f(*v, 10);
+  p.end_line();
   p.blank();
   // "(1H ,A19,1X,7F10.4)": the label spans the point and Y columns.
-  {
-    std::string line = " " + field_a("DOATSU KEISUU", 19) + " ";
-    for (Real v : {cc.KEA0, cc.KEA01, cc.KEB0, cc.KEA11, cc.KEB11, cc.KEA1, cc.KEB1}) {
-      line += field_f(v.f(), 10, 4);
-    }
-    p.text(line);
+  p.put(' ');
+  p.a("DOATSU KEISUU", 19);
+  p.put(' ');
+  for (const Real* v : {&cc.KEA0, &cc.KEA01, &cc.KEB0, &cc.KEA11, &cc.KEB11, &cc.KEA1, &cc.KEB1}) {
+    p.f(*v, 10);
   }
+  p.end_line();
   p.blank();
   p.text("   ENCHOKU DOATSU  ");
   p.blank();
