@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "deck/number.hpp"
 #include "drawing/svg.hpp"
 #include "json/json.hpp"
 #include "report/quantities.hpp"
@@ -39,6 +40,19 @@ const ReportQuantity* FindQuantity(std::string_view key) {
 }  // namespace
 
 std::string_view version() { return TRUV_VERSION; }
+
+std::variant<float, std::string> read_number(std::string_view text) {
+  float value = 0;
+  switch (read_number(text, value)) {
+    case NumberStatus::kOk:
+      return value;
+    case NumberStatus::kNotNumber:
+      return "'" + std::string(text) + "' is not a number";
+    case NumberStatus::kOutOfRange:
+      return "'" + std::string(text) + "' is beyond the single-precision range";
+  }
+  return "'" + std::string(text) + "' is not a number";
+}
 
 std::string Quantity::key() const {
   return row == 0 ? std::string(name) : std::string(name) + "(" + std::to_string(row) + ")";

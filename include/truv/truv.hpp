@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <truv/constants.hpp>
@@ -38,6 +39,12 @@ namespace truv {
 
 // The program's version, "1.0.0".
 std::string_view version();
+
+// One number read as the deck, --set and --sweep read it: the deck's syntax
+// ("5", "-0.25", "1.5E2", "1.5D2"), rounded correctly to single precision.
+// The value, or a message saying why `text` is not one ("'abc' is not a
+// number", "'1e39' is beyond the single-precision range").
+std::variant<float, std::string> read_number(std::string_view text);
 
 // One quantity of the report: its name as the report labels it without the
 // unit ("LA", "PWAX", "EQIVM"; a pressure-table column is named after its

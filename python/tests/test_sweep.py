@@ -1,0 +1,136 @@
+"""Sweeps: the module's table against the program's CSV of the same grid,
+parts against the whole, threads against one, and the forms of the values."""
+
+from __future__ import annotations
+
+import os
+import signal
+import threading
+
+import numpy as np
+import pytest
+
+import truv
+from conftest import REFERENCE, csv_of
+
+# Grids as (axes for Python, the same for the program, columns, constants).
+GRIDS = {
+    # Skew stops, a swept deck quantity that is also a report column.
+    "skew and cover": ({"SITA": "30:90:15", "D": [0, 0.5, 3, 6]},
+                       ["SITA=30:90:15", "D=0:6:0.5"], None, {}),
+    # Non-finite rows, a swept constant, selected columns and a whole table.
+    "constant": ({"BETA0": np.array([0, 0.5, 1], dtype=np.float32), "PHAI": "25:35:2.5"},
+                 ["BETA0=0:1:0.5", "PHAI=25:35:2.5"], ["RSH", "PWAX", "A0PY", "DX"], {"GS": 18.5}),
+    # Decimal steps formed exactly, a negative step.
+    "decimal": ({"LW": "-1:8.5:0.7", "NNW": "2:0.5:-0.25"}, ["LW=-1:8.5:0.7", "NNW=2:0.5:-0.25"],
+                ["LW", "PWAX", "PWBX", "EQIVM"], {}),
+}
+
+
+def program_sweep(program, sweeps, columns, constants, *extra):
+    args = [a for s in sweeps for a in ("--sweep", s)]
+    args += [a for name, v in constants.items() for a in ("--set", f"{name}={v}")]
+    if columns:
+        args += ["--columns", ",".join(columns)]
+    return program(*args, *extra, REFERENCE).stdout
+
+
+@pytest.mark.parametrize("grid", list(GRIDS))
+def test_sweep_table_is_the_programs_csv(reference_deck, program, grid):
+    axes, sweeps, columns, constants = GRIDS[grid]
+    if grid == "skew and cover":  # the program's D=0:6:0.5 has every half metre
+        axes = {"SITA": axes["SITA"], "D": [k / 2 for k in range(13)]}
+    table = truv.sweep(reference_deck, axes, columns=columns, constants=constants)
+    assert csv_of(table) == program_sweep(program, sweeps, columns, constants)
+    assert table["status"].isin(["ok", "non-finite", "skew-check-stop"]).all()
+
+
+def test_sweep_rows_are_the_single_runs(reference_deck):
+    table = truv.sweep(reference_deck, {"D": [0.1, 2.5], "SITA": [60, 90]}, columns=["RSH", "A0PY(3)"])
+    for row in table.itertuples(index=False):
+        r = truv.calculate(reference_deck.replace(D=row.D, SITA=row.SITA))
+        assert (row.status, row.RSH, row[4]) == (r.outcome, r["RSH"], r["A0PY(3)"])
+
+
+@pytest.mark.parametrize("parts", [1, 2, 5, 13, 40])
+def test_parts_concatenated_are_the_whole_sweep(reference_deck, program, parts):
+    import pandas
+    axes = {"SITA": "45:90:5", "D": "0:3:1"}  # 40 runs
+    whole = truv.sweep(reference_deck, axes, columns=["PWAX", "RSH"])
+    pieces = [truv.sweep(reference_deck, axes, columns=["PWAX", "RSH"], part=(k, parts))
+              for k in range(1, parts + 1)]
+    assert sum(len(p) for p in pieces) == len(whole)
+    pandas.testing.assert_frame_equal(pandas.concat(pieces, ignore_index=True), whole)
+    # The program's parts, each with its header, are the same slices.
+    for k, piece in enumerate(pieces, start=1):
+        assert csv_of(piece) == program_sweep(program, ["SITA=45:90:5", "D=0:3:1"], ["PWAX", "RSH"], {},
+                                              "--part", f"{k}/{parts}")
+
+
+@pytest.mark.parametrize("jobs", [2, 3, 8, 64])
+def test_threads_give_the_same_table(reference_deck, jobs):
+    axes = {"SITA": "50:90:2", "D": "0:6:0.25", "BETA0": [0, 1]}
+    one = truv.sweep(reference_deck, axes, jobs=1)
+    many = truv.sweep(reference_deck, axes, jobs=jobs)
+    assert list(many.columns) == list(one.columns)
+    assert many["status"].tolist() == one["status"].tolist()
+    floats = [c for c in one.columns if c != "status"]
+    assert np.array_equal(many[floats].to_numpy().view(np.uint32), one[floats].to_numpy().view(np.uint32))
+
+
+def test_values_as_range_list_and_array_are_the_same(reference_deck):
+    tenths = [k / 10 for k in range(11)]
+    forms = ["0:1:0.1", tenths, tuple(tenths), np.array(tenths), (x for x in tenths),
+             np.array([truv.Deck(D=x).D for x in tenths], dtype=np.float32)]
+    tables = [truv.sweep(reference_deck, {"D": v}, columns=["PD"]) for v in forms]
+    assert len(tables[0]) == 11 and tables[0]["D"].iloc[-1] == np.float32(1)
+    for t in tables[1:]:
+        assert csv_of(t) == csv_of(tables[0])
+
+
+def test_structured_array_when_pandas_is_missing(reference_deck, monkeypatch):
+    axes = {"SITA": "30:90:30", "D": [0, 3]}
+    frame = truv.sweep(reference_deck, axes, columns=["PWAX", "D"])
+    monkeypatch.setattr(truv, "_pandas", lambda: None)
+    array = truv.sweep(reference_deck, axes, columns=["PWAX", "D"])
+    assert isinstance(array, np.ndarray)
+    assert array.dtype.names == ("SITA", "D", "status", "PWAX", "D.1")
+    assert array["PWAX"].dtype == np.float32
+    assert csv_of(array) == csv_of(frame)
+
+
+@pytest.mark.parametrize("kwargs, match", [
+    ({"axes": {"X": [1]}}, "unknown quantity 'X'"),
+    ({"axes": {"D": []}}, "no values"),
+    ({"axes": {"D": "0:1:0"}}, "D"),
+    ({"axes": {"D": "0:1"}}, "D"),
+    ({"axes": {"D": [float("nan")]}}, "not a finite number"),
+    ({"axes": {"D": np.zeros((2, 2))}}, "one-dimensional"),
+    ({"axes": {"D": [1, 2]}, "columns": ["NOPE"]}, "unknown column 'NOPE'"),
+    ({"axes": {"D": "0:100:0.001"}}, "100001 runs"),
+    ({"axes": {"D": [1]}, "part": (3, 2)}, "K/N"),
+    ({"axes": {"D": [1]}, "jobs": 0}, "jobs"),
+    ({"axes": {"D": [1]}, "constants": {"XX": 1}}, "unknown constant"),
+])
+def test_wrong_sweeps_are_refused(reference_deck, kwargs, match):
+    kwargs = {"max_runs": 100000, **kwargs}
+    with pytest.raises(ValueError, match=match):
+        truv.sweep(reference_deck, **kwargs)
+
+
+def test_interrupt_stops_a_long_sweep(reference_deck):
+    """Ctrl-C (SIGINT to the process) ends the sweep with KeyboardInterrupt,
+    long before its millions of runs are done."""
+    # Python's own handler, even where SIGINT was ignored when it started.
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    timer = threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            truv.sweep(reference_deck, {"D": "0:10:0.00001", "SITA": [60, 90]}, columns=["PD"],
+                       max_runs=10**7)
+    finally:
+        timer.cancel()
+        signal.signal(signal.SIGINT, previous)
+    # The module works on afterwards.
+    assert len(truv.sweep(reference_deck, {"D": [1, 2]}, columns=["PD"])) == 2
