@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "deck/number.hpp"
 #include "report/svg.hpp"
 #include "json/json.hpp"
 #include "report/quantities.hpp"
@@ -129,5 +130,11 @@ std::string_view skew_stop_text() {
 std::string json(const Result& result) { return json_document(result.calculation()); }
 
 std::string svg(const Result& result) { return culvert_svg(result.calculation()); }
+
+std::optional<float> parse_value(std::string_view text) {
+  float value = 0;
+  if (read_number(text, value) != NumberStatus::kOk) return std::nullopt;
+  return value;
+}
 
 }  // namespace truv
