@@ -149,4 +149,10 @@ std::string json(const Result& result) { return json_document(result.calculation
 
 std::string svg(const Result& result) { return culvert_svg(result.calculation()); }
 
+std::optional<float> parse_value(std::string_view text) {
+  float value = 0;
+  if (read_number(text, value) != NumberStatus::kOk) return std::nullopt;
+  return value;
+}
+
 }  // namespace truv

@@ -18,6 +18,9 @@
 #include "cli/options.hpp"
 #include "cli/output_file.hpp"
 #include "cli/sweep_command.hpp"
+#ifdef TRUV_SERVE
+#include "server/http.hpp"
+#endif
 
 namespace {
 
@@ -49,6 +52,15 @@ int main(int argc, char** argv) {
   // A reader that goes away early must not kill the program silently: a
   // failed write is reported and gives its own exit status.
   std::signal(SIGPIPE, SIG_IGN);
+
+  if (argc > 1 && std::string_view(argv[1]) == "serve") {
+#ifdef TRUV_SERVE
+    return truv::server::serve_main(argc - 1, argv + 1);
+#else
+    complain("this truv was built without 'truv serve' (it needs libboost-dev and nlohmann-json3-dev)");
+    return status(ExitStatus::kUsage);
+#endif
+  }
 
   const auto parsed = truv::parse_options(argc, argv);
   if (const auto* error = std::get_if<truv::UsageError>(&parsed)) {

@@ -123,4 +123,10 @@ std::string json(const Result& result);
 // The drawing of `truv --svg`: one self-contained A3 SVG sheet.
 std::string svg(const Result& result);
 
+// One number read as the deck reads its values and --set its constants
+// ("35", "-1.5E2", "2.5D-3"), rounded to single precision the same way;
+// nullopt when the text is not one number in the deck's syntax or lies
+// beyond the single-precision range.
+std::optional<float> parse_value(std::string_view text);
+
 }  // namespace truv

@@ -1,0 +1,445 @@
+#include "server/api.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <set>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include <truv/truv.hpp>
+
+#include "server_assets.hpp"  // generated from server/web by server/embed.cmake
+
+namespace truv::server {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Requests are small and flat; anything nested deeper is refused.
+constexpr int kMaxDepth = 8;
+
+// Builds the document of a request like nlohmann's own DOM parser, except
+// that a number with a fraction or an exponent is kept as its text (in a
+// binary value, which JSON text cannot otherwise produce), so that it is
+// rounded to single precision once, from its decimal digits, as the deck
+// reader rounds it.
+class RequestParser final : public nlohmann::json_sax<Json> {
+ public:
+  Json root;
+  std::string error;
+
+  bool null() override { return add(Json(nullptr)); }
+  bool boolean(bool v) override { return add(Json(v)); }
+  bool number_integer(number_integer_t v) override { return add(Json(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return add(Json(v)); }
+  bool number_float(number_float_t, const string_t& text) override {
+    return add(Json::binary(Json::binary_t::container_type(text.begin(), text.end())));
+  }
+  bool string(string_t& v) override { return add(Json(std::move(v))); }
+  bool binary(binary_t& v) override { return add(Json::binary(v)); }
+  bool start_object(std::size_t) override { return open(Json::object()); }
+  bool key(string_t& k) override {
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(Json::array()); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& e) override {
+    // nlohmann's message names the byte and what was expected.
+    error = e.what();
+    const std::size_t cut = error.find("] ");
+    if (cut != std::string::npos) error = error.substr(cut + 2);
+    error += " (byte " + std::to_string(position) + ")";
+    return false;
+  }
+
+ private:
+  bool add(Json v) {
+    if (stack_.empty()) {
+      root = std::move(v);
+      return true;
+    }
+    Json& top = *stack_.back();
+    if (top.is_object()) {
+      top[key_] = std::move(v);
+    } else {
+      top.push_back(std::move(v));
+    }
+    return true;
+  }
+  Json* last_added() {
+    if (stack_.empty()) return &root;
+    Json& top = *stack_.back();
+    return top.is_object() ? &top[key_] : &top.back();
+  }
+  bool open(Json v) {
+    if (static_cast<int>(stack_.size()) >= kMaxDepth) {
+      error = "the request is nested deeper than " + std::to_string(kMaxDepth) + " levels";
+      return false;
+    }
+    add(std::move(v));
+    stack_.push_back(last_added());
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  std::vector<Json*> stack_;
+  std::string key_;
+};
+
+// Text for any byte string in a JSON answer: invalid UTF-8 becomes U+FFFD.
+std::string json_string(std::string_view text) {
+  return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string dump(const Json& doc) {
+  return doc.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+// A float in the shortest form that reads back as the same value, or null.
+std::string number(float v) {
+  if (!std::isfinite(v)) return "null";
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+  return std::string(buffer, end);
+}
+
+// A request that cannot be answered, with its status.
+struct Refusal {
+  int status;
+  std::string message;
+  Json details = Json::object();
+};
+
+Answer refuse(const Refusal& r) {
+  // The message first, then its details.
+  nlohmann::ordered_json doc;
+  doc["error"] = r.message;
+  for (const auto& [key, value] : r.details.items()) doc[key] = value;
+  return Answer{r.status, "application/json",
+                doc.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n", {}};
+}
+
+template <typename T>
+using Checked = std::variant<T, Refusal>;
+
+Refusal bad(std::string message) { return Refusal{400, std::move(message)}; }
+
+// A number of the request, as a JSON number or as a string in the deck's
+// syntax ("1.5D2").
+Checked<float> read_number_field(const Json& v, const std::string& where) {
+  std::string text;
+  if (v.is_binary()) {
+    text.assign(v.get_binary().begin(), v.get_binary().end());
+  } else if (v.is_number_integer()) {
+    text = v.is_number_unsigned() ? std::to_string(v.get<std::uint64_t>())
+                                  : std::to_string(v.get<std::int64_t>());
+  } else if (v.is_string()) {
+    text = v.get<std::string>();
+  } else {
+    return bad(where + " must be a number");
+  }
+  if (const std::optional<float> value = parse_value(text)) return *value;
+  return bad(where + ": '" + text + "' is not a number within the single-precision range");
+}
+
+// The first member of `request` that is not one of `known`, refused.
+std::optional<Refusal> unknown_member(const Json& request,
+                                      std::initializer_list<std::string_view> known) {
+  for (auto it = request.begin(); it != request.end(); ++it) {
+    bool found = false;
+    for (const std::string_view k : known) found = found || it.key() == k;
+    if (!found) return bad("unknown member \"" + it.key() + "\"");
+  }
+  return std::nullopt;
+}
+
+Checked<Json> parse_request(std::string_view body) {
+  RequestParser parser;
+  if (!Json::sax_parse(body.begin(), body.end(), &parser)) {
+    return bad("the request is not valid JSON: " + parser.error);
+  }
+  if (!parser.root.is_object()) return bad("the request must be a JSON object");
+  return std::move(parser.root);
+}
+
+struct Input {
+  Deck deck;
+  Constants constants;
+};
+
+// The deck of a request: {"deck": text} by the deck's rules, or
+// {"title": text, "values": {"B": 5, ...}} with every value not given 0 as
+// an empty value of a deck; and the constants, {"PHAI": 35, ...}.
+Checked<Input> read_input(const Json& request) {
+  Input input;
+  const auto deck = request.find("deck");
+  const auto title = request.find("title");
+  const auto values = request.find("values");
+  if (deck != request.end()) {
+    if (title != request.end() || values != request.end()) {
+      return bad("give either \"deck\" or \"title\" and \"values\", not both");
+    }
+    if (!deck->is_string()) return bad("\"deck\" must be a string, the text of a deck");
+    const DeckResult read = read_deck(deck->get<std::string>());
+    if (const auto* e = std::get_if<DeckError>(&read)) {
+      Refusal r = bad(describe(*e, "deck"));
+      r.details = Json{{"message", e->message}, {"line", e->line},   {"column", e->column},
+                       {"text", e->text},       {"value", e->value_index}, {"quantity", e->quantity}};
+      return r;
+    }
+    input.deck = std::get<Deck>(read);
+  } else if (values != request.end()) {
+    if (!values->is_object()) return bad("\"values\" must be an object of deck quantities");
+    if (title != request.end()) {
+      if (!title->is_string()) return bad("\"title\" must be a string");
+      set_title(input.deck, title->get<std::string>());
+    } else {
+      set_title(input.deck, "");
+    }
+    for (auto it = values->begin(); it != values->end(); ++it) {
+      int index = -1;
+      for (int i = 0; i < kDeckValues; ++i) {
+        if (it.key() == kDeckNames[static_cast<std::size_t>(i)]) index = i;
+      }
+      if (index < 0) return bad("\"values\": unknown deck quantity \"" + it.key() + "\"");
+      auto v = read_number_field(it.value(), "values." + it.key());
+      if (auto* r = std::get_if<Refusal>(&v)) return *r;
+      deck_value(input.deck, index) = std::get<float>(v);
+    }
+  } else {
+    return bad("the request needs \"deck\" (a deck's text) or \"values\"");
+  }
+
+  const auto constants = request.find("constants");
+  if (constants != request.end()) {
+    if (!constants->is_object()) return bad("\"constants\" must be an object");
+    for (auto it = constants->begin(); it != constants->end(); ++it) {
+      const ConstantInfo* c = find_constant(it.key());
+      if (c == nullptr) return bad("\"constants\": unknown constant \"" + it.key() + "\"");
+      auto v = read_number_field(it.value(), "constants." + it.key());
+      if (auto* r = std::get_if<Refusal>(&v)) return *r;
+      input.constants.*(c->member) = std::get<float>(v);
+    }
+  }
+  return input;
+}
+
+// A member that must be a list of strings (absent: empty).
+Checked<std::vector<std::string>> read_strings(const Json& request, const char* name) {
+  std::vector<std::string> out;
+  const auto it = request.find(name);
+  if (it == request.end()) return out;
+  if (!it->is_array()) return bad(std::string("\"") + name + "\" must be a list of strings");
+  for (const Json& v : *it) {
+    if (!v.is_string()) return bad(std::string("\"") + name + "\" must be a list of strings");
+    out.push_back(v.get<std::string>());
+  }
+  return out;
+}
+
+// POST /api/calculate: the program's JSON document, with the report and the
+// drawing spliced in as the last members when asked for.
+Answer calculate_answer(const Json& request) {
+  if (auto r = unknown_member(request, {"deck", "title", "values", "constants", "include"})) {
+    return refuse(*r);
+  }
+  auto input = read_input(request);
+  if (auto* r = std::get_if<Refusal>(&input)) return refuse(*r);
+  auto include = read_strings(request, "include");
+  if (auto* r = std::get_if<Refusal>(&include)) return refuse(*r);
+  bool want_report = false, want_svg = false;
+  for (const std::string& name : std::get<std::vector<std::string>>(include)) {
+    if (name == "report") {
+      want_report = true;
+    } else if (name == "svg") {
+      want_svg = true;
+    } else {
+      return refuse(bad("\"include\": unknown part \"" + name + "\" (known: report, svg)"));
+    }
+  }
+  const Input& in = std::get<Input>(input);
+  const Result result = calculate(in.deck, in.constants);
+  std::string doc = json(result);
+  if (want_report || want_svg) {
+    // The document ends in "\n}\n": the members go before that line.
+    std::string extra;
+    if (want_report) extra += ",\n  \"report\": " + json_string(report(result));
+    if (want_svg) extra += ",\n  \"svg\": " + json_string(svg(result));
+    const std::size_t end = doc.rfind("\n}");
+    doc.insert(end == std::string::npos ? doc.size() : end, extra);
+  }
+  return Answer{200, "application/json", std::move(doc), {}};
+}
+
+// POST /api/deck: the deck as read, and as a file in the program's format.
+Answer deck_answer(const Json& request) {
+  if (auto r = unknown_member(request, {"deck", "title", "values", "constants"})) return refuse(*r);
+  auto input = read_input(request);
+  if (auto* r = std::get_if<Refusal>(&input)) return refuse(*r);
+  const Deck& deck = std::get<Input>(input).deck;
+  std::string doc = "{\"title\": " + json_string(title_text(deck)) + ", \"values\": {";
+  for (int i = 0; i < kDeckValues; ++i) {
+    doc += std::string(i == 0 ? "" : ", ") + "\"" + kDeckNames[static_cast<std::size_t>(i)] +
+           "\": " + number(deck_value(deck, i));
+  }
+  doc += "}, \"text\": " + json_string(deck_text(deck)) + "}\n";
+  return Answer{200, "application/json", std::move(doc), {}};
+}
+
+// POST /api/sweep: the CSV table of `truv --sweep` for the same deck.
+Answer sweep_answer(const Json& request, const Limits& limits) {
+  if (auto r = unknown_member(request,
+                              {"deck", "title", "values", "constants", "sweeps", "columns"})) {
+    return refuse(*r);
+  }
+  auto input = read_input(request);
+  if (auto* r = std::get_if<Refusal>(&input)) return refuse(*r);
+  auto sweeps = read_strings(request, "sweeps");
+  if (auto* r = std::get_if<Refusal>(&sweeps)) return refuse(*r);
+  auto columns = read_strings(request, "columns");
+  if (auto* r = std::get_if<Refusal>(&columns)) return refuse(*r);
+  if (std::get<std::vector<std::string>>(sweeps).empty()) {
+    return refuse(bad("\"sweeps\" needs at least one NAME=FROM:TO:STEP"));
+  }
+
+  SweepRequest sweep;
+  sweep.deck = std::get<Input>(input).deck;
+  sweep.constants = std::get<Input>(input).constants;
+  for (const std::string& text : std::get<std::vector<std::string>>(sweeps)) {
+    auto axis = SweepAxis::parse(text);
+    if (auto* message = std::get_if<std::string>(&axis)) return refuse(bad(*message));
+    sweep.axes.push_back(std::move(std::get<SweepAxis>(axis)));
+  }
+  sweep.columns = std::get<std::vector<std::string>>(columns);
+  sweep.jobs = 1;  // the calling thread: the server's own pool bounds the threads
+  sweep.max_runs = SweepAxis::kHuge;
+  const auto size = sweep_size(sweep);
+  if (const auto* message = std::get_if<std::string>(&size)) return refuse(bad(*message));
+  const std::int64_t runs = std::get<std::int64_t>(size);
+  if (runs > limits.max_sweep_runs) {
+    return refuse(Refusal{422,
+                          "the sweep has " + std::to_string(runs) + " runs; the server runs at most " +
+                              std::to_string(limits.max_sweep_runs) + " per request",
+                          Json{{"runs", runs}, {"max_runs", limits.max_sweep_runs}}});
+  }
+  sweep.max_runs = limits.max_sweep_runs;
+
+  std::string csv;
+  std::int64_t fields = -1;
+  const SweepOutcome outcome = run_sweep(sweep, [&](std::string_view text) {
+    if (fields < 0) {
+      // The header: refuse a table too large to hold before any row runs.
+      fields = 1;
+      for (const char ch : text) fields += ch == ',' ? 1 : 0;
+      if (fields > limits.max_sweep_cells / std::max<std::int64_t>(runs, 1)) return false;
+    }
+    csv.append(text);
+    return true;
+  });
+  switch (outcome.kind) {
+    case SweepOutcome::Kind::kDone:
+      return Answer{200, "text/csv; charset=utf-8", std::move(csv), {}};
+    case SweepOutcome::Kind::kBadRequest:
+      return refuse(bad(outcome.message));
+    case SweepOutcome::Kind::kSinkFailed:
+      return refuse(Refusal{422,
+                            "the table would have " + std::to_string(runs) + " rows of " +
+                                std::to_string(fields) + " fields; the server writes at most " +
+                                std::to_string(limits.max_sweep_cells) +
+                                " fields per request (choose fewer columns)",
+                            Json{{"runs", runs}, {"max_fields", limits.max_sweep_cells}}});
+    case SweepOutcome::Kind::kCancelled:
+    case SweepOutcome::Kind::kNoResources:
+      break;
+  }
+  return refuse(Refusal{503, "the sweep could not run: " + outcome.message});
+}
+
+// GET /api/quantities: what the page offers in its forms.
+Answer quantities_answer() {
+  static const std::string body = [] {
+    Json doc;
+    doc["version"] = std::string(version());
+    doc["deck"] = Json::array();
+    for (const char* name : kDeckNames) doc["deck"].push_back(name);
+    doc["constants"] = Json::array();
+    const Constants defaults;
+    for (const ConstantInfo& c : kConstants) {
+      doc["constants"].push_back(Json{{"name", c.name},
+                                      {"meaning", c.meaning},
+                                      {"unit", c.unit},
+                                      {"value", Json::parse(number(defaults.*(c.member)))}});
+    }
+    doc["results"] = Json::array();
+    for (const Quantity& q : quantities()) {
+      doc["results"].push_back(Json{{"key", q.key()},
+                                    {"name", q.name},
+                                    {"row", q.row},
+                                    {"unit", q.unit},
+                                    {"group", q.group}});
+    }
+    return dump(doc);
+  }();
+  return Answer{200, "application/json", body, {}};
+}
+
+std::string_view type_of(std::string_view name) {
+  const auto ends = [&](std::string_view s) {
+    return name.size() >= s.size() && name.substr(name.size() - s.size()) == s;
+  };
+  if (ends(".html")) return "text/html; charset=utf-8";
+  if (ends(".js")) return "text/javascript; charset=utf-8";
+  if (ends(".css")) return "text/css; charset=utf-8";
+  return "text/plain; charset=utf-8";
+}
+
+}  // namespace
+
+Answer error_answer(int status, std::string_view message) {
+  return refuse(Refusal{status, std::string(message)});
+}
+
+Answer answer(std::string_view method, std::string_view target, std::string_view body,
+              const Limits& limits) {
+  std::string_view path = target.substr(0, target.find('?'));
+  const bool get = method == "GET";
+  const bool post = method == "POST";
+
+  // The page and its files, from the program itself.
+  std::string_view asset = path == "/" ? "index.html" : path.substr(path.empty() ? 0 : 1);
+  for (const assets::Asset& a : assets::kAssets) {
+    if (path.empty() || path[0] != '/' || a.name != asset) continue;
+    if (!get) return Answer{405, "application/json", dump(Json{{"error", "use GET"}}), "GET"};
+    return Answer{200, std::string(type_of(a.name)), std::string(a.bytes), {}};
+  }
+  if (path == "/api/quantities") {
+    if (!get) return Answer{405, "application/json", dump(Json{{"error", "use GET"}}), "GET"};
+    return quantities_answer();
+  }
+  if (path == "/api/calculate" || path == "/api/sweep" || path == "/api/deck") {
+    if (!post) return Answer{405, "application/json", dump(Json{{"error", "use POST"}}), "POST"};
+    if (body.size() > limits.max_body) {
+      return error_answer(413, "the request body is over " + std::to_string(limits.max_body) +
+                                   " bytes");
+    }
+    auto request = parse_request(body);
+    if (auto* r = std::get_if<Refusal>(&request)) return refuse(*r);
+    const Json& doc = std::get<Json>(request);
+    if (path == "/api/calculate") return calculate_answer(doc);
+    if (path == "/api/deck") return deck_answer(doc);
+    return sweep_answer(doc, limits);
+  }
+  return error_answer(404, "no such page: " + std::string(path.substr(0, 200)));
+}
+
+}  // namespace truv::server

@@ -1,0 +1,36 @@
+// The answers of the web explorer, independent of the HTTP transport: one
+// function from a request's method, target and body to the answer's status,
+// type and bytes.  Nothing here touches the file system or the network.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace truv::server {
+
+// The bounds of one request.
+struct Limits {
+  std::size_t max_body = 1 << 20;         // bytes of a request body (413 beyond)
+  std::size_t max_header = 16 << 10;      // bytes of the request line and headers
+  std::int64_t max_sweep_runs = 10000;    // runs of one sweep (422 beyond)
+  std::int64_t max_sweep_cells = 2000000; // fields of one sweep table (422 beyond)
+};
+
+struct Answer {
+  int status = 200;
+  std::string content_type = "application/json";
+  std::string body;
+  std::string allow;  // for 405: the methods the path takes
+};
+
+// The answer to one request.  `target` is the request target as sent
+// ("/api/calculate", "/?x=1").
+Answer answer(std::string_view method, std::string_view target, std::string_view body,
+              const Limits& limits);
+
+// A JSON error document {"error": message} with its status.
+Answer error_answer(int status, std::string_view message);
+
+}  // namespace truv::server

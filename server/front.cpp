@@ -1,0 +1,104 @@
+// `truv serve`: the command line of the web explorer.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "server/http.hpp"
+
+namespace truv::server {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: truv serve [--host ADDR] [--port N] [--threads N]\n"
+    "Serves the web explorer of the calculation (a page and a JSON interface)\n"
+    "until interrupted (Ctrl-C, SIGTERM).\n"
+    "\n"
+    "  --host ADDR     numeric IPv4 or IPv6 address to listen on (default\n"
+    "                  127.0.0.1, this machine only)\n"
+    "  --port N        port (default 8080; 0 picks a free one)\n"
+    "  --threads N     threads answering requests (default: one per\n"
+    "                  processor, at most 8)\n"
+    "  -h, --help      show this help and exit\n";
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "truv: serve: %s\ntruv: try 'truv serve --help' for more information\n",
+               message.c_str());
+  return 64;
+}
+
+bool parse_number(const std::string& text, long low, long high, long& out) {
+  if (text.empty() || text.size() > 9) return false;
+  long v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < low || v > high) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+int serve_main(int argc, char** argv) {
+  ServeOptions options;
+  for (int i = 1; i < argc; ++i) {
+    std::string name = argv[i];
+    std::string value;
+    bool has_value = false;
+    const std::size_t eq = name.find('=');
+    if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      has_value = true;
+    }
+    auto take = [&]() {
+      if (has_value) return true;
+      if (i + 1 >= argc) return false;
+      value = argv[++i];
+      return true;
+    };
+    long n = 0;
+    if (name == "-h" || name == "--help") {
+      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 3;
+    } else if (name == "--host") {
+      if (!take()) return usage_error("--host needs an address");
+      options.host = value;
+    } else if (name == "--port") {
+      if (!take() || !parse_number(value, 0, 65535, n)) {
+        return usage_error("--port needs a number from 0 to 65535");
+      }
+      options.port = static_cast<unsigned short>(n);
+    } else if (name == "--threads") {
+      if (!take() || !parse_number(value, 1, 256, n)) {
+        return usage_error("--threads needs a number from 1 to 256");
+      }
+      options.threads = static_cast<int>(n);
+    } else {
+      return usage_error("unknown argument '" + std::string(argv[i]) + "'");
+    }
+  }
+
+  auto listening = Server::listen(options);
+  if (const auto* message = std::get_if<std::string>(&listening)) {
+    std::fprintf(stderr, "truv: serve: %s\n", message->c_str());
+    return 1;
+  }
+  Server& server = *std::get<std::unique_ptr<Server>>(listening);
+  if (!server.loopback()) {
+    std::fprintf(stderr,
+                 "truv: warning: listening on %s: anyone who can reach this machine on that "
+                 "network can use the server\n",
+                 options.host.c_str());
+  }
+  std::printf("truv: serving on %s (Ctrl-C to stop)\n", server.url().c_str());
+  std::fflush(stdout);
+  server.run();
+  std::printf("truv: stopped\n");
+  return std::fflush(stdout) == 0 ? 0 : 3;
+}
+
+}  // namespace truv::server
