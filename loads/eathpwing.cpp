@@ -141,7 +141,8 @@ WheelLine wheel_line(const Design& d, float YW, float CW) {
 // coefficient loads the wall in horizontal levels of thickness DZ, each over
 // the part of the spread that the wall still reaches at that depth.  Forces
 // and moments are about the root of the wing wall (x = LW).
-void EATHPWING(Design& d, float X0, float YW, float CW, Row9& XP, Row9& FL, Row9& ML) {
+void EATHPWING(Design& d, float X0, float YW, float CW, Row9& XP, Row9& FL, Row9& ML,
+               long long* budget) {
   const COMB& cb = d.comb;
   const Real& LW = d.com3.LW;
   Real& DX = d.com0.DX;
@@ -188,6 +189,8 @@ void EATHPWING(Design& d, float X0, float YW, float CW, Row9& XP, Row9& FL, Row9
     F = 0.0f;
     M = 0.0f;
     for (long long j = 1; j <= levels; ++j) {
+      // Out of level sums: the caller refuses the deck and reads nothing.
+      if (budget != nullptr && (*budget)-- <= 0) return;
       if (j <= kCachedLevels) {
         sl = level_sl[j - 1];
         dq = level_dq[j - 1];

@@ -44,11 +44,28 @@ std::string wheel_load_refusal(const Design& d) {
          ") would be summed one by one for ever; the deck is refused";
 }
 
+std::string wheel_load_budget_refusal(const Design& d) {
+  long long most = 0;
+  for (const float yw : wheel_line_offsets()) {
+    most = std::max(most, wheel_line(d, yw, kWheelLineCW).levels);
+  }
+  auto value = [](const Real& r) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(r.f()));
+    return std::string(buf);
+  };
+  return "the wheel-load levels on the wing wall (" + std::to_string(most) +
+         " for a wheel line) do not settle within " + std::to_string(kWheelLoadLevelSums) +
+         " level sums (D = " + value(d.com2.D) + ", NNW = " + value(d.comb.NNW) +
+         ", MN = " + value(d.comb.MN) + ": the wheel loads start far above the wall); the "
+         "deck is refused";
+}
+
 // Forces and moment that the two wing walls pass on to the box: the earth
 // thrust summed over 21 sections along each wall, plus, on side A, the
 // governing wheel-load surcharge of four wheel lines; resolved with the
 // wing-wall angle along and across the axis of the box.
-void PVV(Design& d) {
+bool PVV(Design& d) {
   const COMB& cb = d.comb;
   const Real& LW = d.com3.LW;
   const Real& WSITAR = d.com1.WSITAR;
@@ -85,7 +102,11 @@ void PVV(Design& d) {
   // Wheel loads: four wheel lines.
   const std::array<float, 4> YW = wheel_line_offsets();
   Row9 XP, FL[4], ML[4];
-  for (int l = 0; l < 4; ++l) EATHPWING(d, 0.0f, YW[l], kWheelLineCW, XP, FL[l], ML[l]);
+  long long budget = kWheelLoadLevelSums;
+  for (int l = 0; l < 4; ++l) {
+    EATHPWING(d, 0.0f, YW[l], kWheelLineCW, XP, FL[l], ML[l], &budget);
+    if (budget < 0) return false;
+  }
 
   // Governing wheel position, for the force and the moment independently.
   Real FWL, MWL, SF, SM;
@@ -111,6 +132,7 @@ void PVV(Design& d) {
   c8.PWBX = FWE * CB * std::sin(static_cast<Ext>(WSITAR));
 
   c8.MW = MWE + MWL - MWE * CB;
+  return true;
 }
 
 }  // namespace truv

@@ -66,7 +66,10 @@ std::string non_finite_warning(const Calculation& result) {
 }
 
 std::string stop_reason(const Calculation& r) {
-  if (r.outcome == Outcome::kRefused) return wheel_load_refusal(r.d);
+  if (r.outcome == Outcome::kRefused) {
+    const std::string why = wheel_load_refusal(r.d);
+    return why.empty() ? wheel_load_budget_refusal(r.d) : why;
+  }
   if (r.outcome != Outcome::kSkewStop) return {};
   auto figure = [](float v) {
     const std::string f = field_f(v, 15, 4);

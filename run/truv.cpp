@@ -42,7 +42,7 @@ Outcome TRUV(Design& d, float B, float H, float D, float DOFF, float L, float T1
   PA(d);
   PB(d);
   PDD(d);
-  PVV(d);
+  if (!PVV(d)) return Outcome::kRefused;
   LIVWING(d, RSH, EQIVM, K1, keep);
   ENR(d);
   return Outcome::kOk;

@@ -83,6 +83,10 @@ def test_outcome_warning_and_exit_status_are_the_programs(case):
     if r.outcome == "non-finite":
         assert r.non_finite and all(not np.isfinite(r[k]) for k in r.non_finite)
         assert case["report"].stderr.decode() == f"truv: {r.warning}\n"
+    elif r.outcome == "skew-check-stop":
+        # The reason line comes before the stop text.
+        assert r.non_finite == []
+        assert case["report"].stderr.decode() == f"truv: {r.warning}\n\nSTOP 2222\n"
     else:
         assert r.non_finite == [] and r.warning == ""
 

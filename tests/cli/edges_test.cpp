@@ -118,9 +118,15 @@ TEST(BoundedTime, DecksWhoseWheelLoadLevelsNeverEndAreRefused) {
     EXPECT_EQ(sweep.status, 0) << sweep.err;
     EXPECT_EQ(sweep.out, "B,status,PD\n5,refused,\n6,refused,\n") << c.name;
   }
-  // A huge cover with a wall top that falls away settles early: it runs.
-  const ProcessResult deep = run_truv({}, kTitle + "5 3 10 .5 .5 .5 3e6 60 60 1 1 100 10 1.5 .5 1.5 4\n");
-  EXPECT_NE(deep.status, 5) << deep.err;
+  // A huge cover whose wheel-load sums settle early runs; one whose sums
+  // keep changing past the budget of level sums is refused too.
+  const ProcessResult settles =
+      run_truv({}, kTitle + "5 3 10 .5 .5 .5 3e8 60 60 1 1 100 10 1.5 0 1.5 4\n");
+  EXPECT_EQ(settles.status, 0) << settles.err;
+  const ProcessResult slow =
+      run_truv({}, kTitle + "5 3 10 .5 .5 .5 3e6 60 60 1 1 100 10 1.5 .5 1.5 4\n");
+  EXPECT_EQ(slow.status, 5);
+  EXPECT_NE(slow.err.find("do not settle within 4000000 level sums"), std::string::npos) << slow.err;
 }
 
 TEST(CommandLine, EdgesOfNumbersAndOptionsAreRefusedWithTheReason) {
