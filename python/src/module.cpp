@@ -417,8 +417,8 @@ gives a changed copy.)");
            }, "The seventeen numbers by name, in deck order.")
       .def("text", [](const truv::Deck& d) { return text_of(truv::deck_text(d)); },
            "The deck as a file that reads back to the same deck.")
-      .def("__eq__", [](const truv::Deck& a, const truv::Deck& b) { return same_deck(a, b); })
-      .def("__ne__", [](const truv::Deck& a, const truv::Deck& b) { return !same_deck(a, b); })
+      .def("__eq__", [](const truv::Deck& a, const truv::Deck& b) { return same_deck(a, b); }, py::is_operator())
+      .def("__ne__", [](const truv::Deck& a, const truv::Deck& b) { return !same_deck(a, b); }, py::is_operator())
       .def("__repr__", &deck_repr)
       .def(py::pickle(
           [](const truv::Deck& d) {

@@ -60,7 +60,7 @@ def test_parts_concatenated_are_the_whole_sweep(reference_deck, program, parts):
     pieces = [truv.sweep(reference_deck, axes, columns=["PWAX", "RSH"], part=(k, parts))
               for k in range(1, parts + 1)]
     assert sum(len(p) for p in pieces) == len(whole)
-    pandas.testing.assert_frame_equal(pandas.concat(pieces, ignore_index=True), whole)
+    pandas.testing.assert_frame_equal(pandas.concat(pieces, ignore_index=True), whole, check_exact=True)
     # The program's parts, each with its header, are the same slices.
     for k, piece in enumerate(pieces, start=1):
         assert csv_of(piece) == program_sweep(program, ["SITA=45:90:5", "D=0:3:1"], ["PWAX", "RSH"], {},
