@@ -1,6 +1,7 @@
 #include "drawing/canvas.hpp"
 
 #include "report/fields.hpp"
+#include "report/utf8.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -283,35 +284,19 @@ std::string xml_text(std::string_view s) {
       ++i;
       continue;
     }
-    std::size_t len = 0;
-    std::uint32_t cp = 0;
-    std::uint32_t least = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2, cp = c & 0x1Fu, least = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3, cp = c & 0x0Fu, least = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4, cp = c & 0x07u, least = 0x10000;
-    }
-    bool ok = len != 0 && i + len <= s.size();
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0u) != 0x80u) {
-        ok = false;
-      } else {
-        cp = (cp << 6) | (cc & 0x3Fu);
-      }
-    }
-    if (ok && (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (!ok) {
+    const std::size_t len = utf8_length(s, i);
+    if (len == 0) {
       // A byte that does not start a well-formed sequence: one '?' for it,
       // and the next byte is looked at afresh.
       out += '?';
       ++i;
       continue;
     }
-    if (cp == 0xFFFE || cp == 0xFFFF) {
-      out += '?';  // well-formed UTF-8, but not an XML character
+    // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are well-formed UTF-8 but no
+    // XML characters.
+    if (len == 3 && c == 0xEF && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+        static_cast<unsigned char>(s[i + 2]) >= 0xBE) {
+      out += '?';
     } else {
       out.append(s.substr(i, len));
     }
