@@ -8,9 +8,32 @@
 
 namespace truv {
 
-Outcome TRUV(Design& d, float B, float H, float D, float DOFF, float L, float T1, float T2,
-             float T3, float PL, float PHL, float SITA, float WSITA, float BETA0, float BETA,
-             Real& RSH, Real& EQIVM, Real& K1, SpringSystem* keep) {
+namespace {
+
+// The deck's values that the entry routine reads straight into their shared
+// slots, and the constants it sets.
+void StoreEntryInput(Design& d, const Deck& deck, const Constants& constants) {
+  d.comb.NN = deck.NN;
+  d.comb.NNW = deck.NNW;
+  d.comb.MN = deck.MN;
+  d.com3.LW = deck.LW;
+
+  d.comb.GS = constants.GS;
+  d.comb.GC = constants.GC;
+  d.comb.K0 = constants.K0;
+  d.comb.PHAI = constants.PHAI;
+  d.comb.HW1 = constants.HW1;
+  d.comb.HW2 = constants.HW2;
+}
+
+// The cover deduction of the slope lengths: always 0.
+constexpr float kDOFF = 0.0f;
+
+}  // namespace
+
+void store_driver_input(Design& d, float B, float H, float D, float DOFF, float L, float T1,
+                        float T2, float T3, float PL, float PHL, float SITA, float WSITA,
+                        float BETA0, float BETA) {
   COM1& c1 = d.com1;
   COM2& c2 = d.com2;
   COMB& cb = d.comb;
@@ -34,7 +57,12 @@ Outcome TRUV(Design& d, float B, float H, float D, float DOFF, float L, float T1
   c2.T1 = T1;
   c2.T2 = T2;
   c2.T3 = T3;
+}
 
+Outcome TRUV(Design& d, float B, float H, float D, float DOFF, float L, float T1, float T2,
+             float T3, float PL, float PHL, float SITA, float WSITA, float BETA0, float BETA,
+             Real& RSH, Real& EQIVM, Real& K1, SpringSystem* keep) {
+  store_driver_input(d, B, H, D, DOFF, L, T1, T2, T3, PL, PHL, SITA, WSITA, BETA0, BETA);
   if (!SIDPRES(d)) return Outcome::kSkewStop;
   // Refused before the stages that would never finish.
   if (!wheel_load_refusal(d).empty()) return Outcome::kRefused;
@@ -53,26 +81,21 @@ Calculation calculate_design(const Deck& deck, const Constants& constants) {
   Design& d = r.d;
   r.title = deck.title;
 
-  // Read straight into their shared slots.
-  d.comb.NN = deck.NN;
-  d.comb.NNW = deck.NNW;
-  d.comb.MN = deck.MN;
-  d.com3.LW = deck.LW;
-
-  d.comb.GS = constants.GS;
-  d.comb.GC = constants.GC;
-  d.comb.K0 = constants.K0;
-  d.comb.PHAI = constants.PHAI;
-  d.comb.HW1 = constants.HW1;
-  d.comb.HW2 = constants.HW2;
-  const float DOFF = 0.0f;
-
+  StoreEntryInput(d, deck, constants);
   r.BETA0 = deck.BETA0;
   r.BETA = deck.BETA;
-  r.outcome = TRUV(d, deck.B, deck.H, deck.D, DOFF, deck.L, deck.T1, deck.T2, deck.T3, deck.PL,
+  r.outcome = TRUV(d, deck.B, deck.H, deck.D, kDOFF, deck.L, deck.T1, deck.T2, deck.T3, deck.PL,
                    deck.PHL, deck.SITA, deck.WSITA, deck.BETA0, deck.BETA, d.comd.RSH, r.EQIVM,
                    r.K1, &r.system);
   return r;
+}
+
+Design prepared_design(const Deck& deck, const Constants& constants) {
+  Design d{};
+  StoreEntryInput(d, deck, constants);
+  store_driver_input(d, deck.B, deck.H, deck.D, kDOFF, deck.L, deck.T1, deck.T2, deck.T3,
+                     deck.PL, deck.PHL, deck.SITA, deck.WSITA, deck.BETA0, deck.BETA);
+  return d;
 }
 
 }  // namespace truv

@@ -11,6 +11,12 @@
 
 namespace truv {
 
+// Copies the input into the blocks and forms the radian angles, as the
+// driver does before its first stage.
+void store_driver_input(Design& d, float B, float H, float D, float DOFF, float L, float T1,
+                        float T2, float T3, float PL, float PHL, float SITA, float WSITA,
+                        float BETA0, float BETA);
+
 // Copies the input into the blocks, forms the radian angles and runs the
 // stages in their fixed order.  RSH, EQIVM and K1 are handed on to the
 // compatibility system.  Stops after the geometry on the skew check.
@@ -35,5 +41,9 @@ struct Calculation {
 // Runs one deck: sets the constants, calls the driver.  Pure: no I/O, no
 // shared state; safe to call from several threads at once.
 Calculation calculate_design(const Deck& deck, const Constants& constants = {});
+
+// The blocks as the entry routine and the driver leave them before the
+// first stage: what every stage starts from.
+Design prepared_design(const Deck& deck, const Constants& constants = {});
 
 }  // namespace truv

@@ -8,6 +8,7 @@
 
 #include "geometry/sidpres.hpp"
 #include "core/blocks.hpp"
+#include "run/truv.hpp"
 #include <truv/deck.hpp>
 
 namespace truv::testing {
@@ -38,37 +39,7 @@ inline Deck reference_deck() {
 
 // The deck's values and the built-in constants stored as the entry routine
 // and the driver store them, before any stage has run.
-inline Design prepared(const Deck& k) {
-  Design d{};
-  d.comb.NN = k.NN;
-  d.comb.NNW = k.NNW;
-  d.comb.MN = k.MN;
-  d.com3.LW = k.LW;
-  d.comb.GS = 19.0f;
-  d.comb.GC = 24.5f;
-  d.comb.K0 = 0.5f;
-  d.comb.PHAI = 30.0f;
-  d.comb.HW1 = 1.0f;
-  d.comb.HW2 = 0.7f;
-  d.comb.PI = 3.14159f;
-  d.com1.PHAIR = d.comb.PHAI / 180.0 * d.comb.PI;
-  d.comb.PL = k.PL;
-  d.comb.PHL = k.PHL;
-  d.com2.L = k.L;
-  d.com1.SITA = k.SITA;
-  d.com1.SITAR = d.com1.SITA / 180.0 * d.comb.PI;
-  d.com1.WSITA = k.WSITA;
-  d.com1.WSITAR = d.com1.WSITA / 180.0 * d.comb.PI;
-  d.com9.BETA = k.BETA;
-  d.com9.BETA0 = k.BETA0;
-  d.com2.B = k.B;
-  d.com2.H = k.H;
-  d.com2.D = k.D;
-  d.com2.T1 = k.T1;
-  d.com2.T2 = k.T2;
-  d.com2.T3 = k.T3;
-  return d;
-}
+inline Design prepared(const Deck& k) { return prepared_design(k); }
 
 // Prepared and through the skew geometry (which must pass).
 inline Design after_geometry(const Deck& k) {
