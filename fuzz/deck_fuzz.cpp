@@ -12,6 +12,7 @@
 #include "report/svg.hpp"
 #include "report/warning.hpp"
 #include <truv/deck.hpp>
+#include <truv/truv.hpp>
 #include "core/real.hpp"
 #include "run/status.hpp"
 #include "run/truv.hpp"
@@ -29,18 +30,11 @@ namespace {
 // The estimate follows the wing-wall length of the geometry (default when
 // negative, capped at 8 m) and the wheel line nearest the wall (YW = 0),
 // which has the most levels.
-constexpr long double kMaxLevels = 20000.0L;
+constexpr double kMaxLevels = 20000.0;
 
 bool too_many_wheel_load_levels(const truv::Deck& deck, const truv::Constants& c) {
-  const long double h0 = static_cast<long double>(deck.T1) + deck.T2 + deck.H;
-  long double lw = deck.LW;
-  if (lw < 0) lw = 0.5L - deck.T3 + (h0 - 0.2L - deck.T2) * deck.MN;
-  if (lw > 8.0L) lw = 8.0L;
-  const long double height = lw / deck.MN + c.HW1;
-  const long double a = deck.NNW * static_cast<long double>(deck.D) - deck.D + 0.75L;
-  const long double levels = (height - a) / (height / 20.0L);
-  // A NaN or an infinity gives no levels at all.
-  return levels > kMaxLevels && levels < 2147483648.0L;
+  const double levels = truv::wheel_load_levels(deck, c);
+  return levels > kMaxLevels && levels < 2147483648.0;
 }
 
 }  // namespace

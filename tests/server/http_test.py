@@ -173,6 +173,7 @@ class BadRequests(unittest.TestCase):
 
     def test_table(self):
         ref = REFERENCE
+        slow = REFERENCE.replace(" 1.5 1.0 1.5 ", " 1.5 0.5 1.5 ")  # NNW 0.5
         cases = [
             # (method, path, body, status, words of the message)
             ("POST", "/api/calculate", b"{\"deck\": ", 400, "not valid JSON"),
@@ -198,6 +199,11 @@ class BadRequests(unittest.TestCase):
              "10001 runs; the server runs at most 10000"),
             ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:100:1", "SITA=0:90:1"]}, 422,
              "9191 rows of"),
+            # A deck whose wing-wall wheel loads would take seconds.
+            ("POST", "/api/calculate", {"deck": slow.replace(" 3.0 60.0", " 1E6 60.0")}, 422,
+             "wheel-load levels"),
+            ("POST", "/api/sweep", {"deck": slow, "sweeps": ["D=0:1E6:2.5E5"]}, 422,
+             "the run with D=250000 would sum"),
             ("GET", "/nowhere", None, 404, "no such page"),
             ("GET", "/../../etc/passwd", None, 404, "no such page"),
             ("GET", "/api/calculate", None, 405, "use POST"),
