@@ -149,6 +149,21 @@ std::string json(const Result& result) { return json_document(result.calculation
 
 std::string svg(const Result& result) { return culvert_svg(result.calculation()); }
 
+double wheel_load_levels(const Deck& deck, const Constants& c) {
+  // The wall is summed in levels of a twentieth of its height, from the
+  // depth a = NNW D - D + YW + 0.75 of the first level (YW = 0 for the line
+  // nearest the wall) down; the length is the geometry's (the default when
+  // negative, capped at 8 m).
+  const long double h0 = static_cast<long double>(deck.T1) + deck.T2 + deck.H;
+  long double lw = deck.LW;
+  if (lw < 0) lw = 0.5L - deck.T3 + (h0 - 0.2L - deck.T2) * deck.MN;
+  if (lw > 8.0L) lw = 8.0L;
+  const long double height = lw / deck.MN + c.HW1;
+  const long double a = deck.NNW * static_cast<long double>(deck.D) - deck.D + 0.75L;
+  const long double levels = (height - a) / (height / 20.0L);
+  return std::isfinite(levels) && levels > 0 ? static_cast<double>(levels) : 0.0;
+}
+
 std::optional<float> parse_value(std::string_view text) {
   float value = 0;
   if (read_number(text, value) != NumberStatus::kOk) return std::nullopt;

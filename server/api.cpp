@@ -1,6 +1,7 @@
 #include "server/api.hpp"
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -234,6 +235,22 @@ Checked<Input> read_input(const Json& request) {
   return input;
 }
 
+// A run the server does not make: its time would be unbounded.
+std::optional<Refusal> too_slow(const Deck& deck, const Constants& constants, const Limits& limits,
+                                const std::string& which) {
+  const double levels = wheel_load_levels(deck, constants);
+  if (levels <= limits.max_wheel_load_levels) return std::nullopt;
+  char count[32];
+  std::snprintf(count, sizeof count, "%.3g", levels);
+  return Refusal{422,
+                 which + "would sum about " + count +
+                     " wheel-load levels on the wing walls (a deep cover with NNW below 1); the "
+                     "server calculates at most " +
+                     std::to_string(static_cast<long>(limits.max_wheel_load_levels)) +
+                     " per run, the command line any number",
+                 Json{{"levels", levels}, {"max_levels", limits.max_wheel_load_levels}}};
+}
+
 // A member that must be a list of strings (absent: empty).
 Checked<std::vector<std::string>> read_strings(const Json& request, const char* name) {
   std::vector<std::string> out;
@@ -249,7 +266,7 @@ Checked<std::vector<std::string>> read_strings(const Json& request, const char* 
 
 // POST /api/calculate: the program's JSON document, with the report and the
 // drawing spliced in as the last members when asked for.
-Answer calculate_answer(const Json& request) {
+Answer calculate_answer(const Json& request, const Limits& limits) {
   if (auto r = unknown_member(request, {"deck", "title", "values", "constants", "include"})) {
     return refuse(*r);
   }
@@ -268,6 +285,8 @@ Answer calculate_answer(const Json& request) {
     }
   }
   const Input& in = std::get<Input>(input);
+  // A deck the calculation refuses (its wheel-load levels would not end)
+  // is answered as the program answers it: status "refused".
   const Result result = calculate(in.deck, in.constants);
   std::string doc = json(result);
   if (want_report || want_svg) {
@@ -333,6 +352,24 @@ Answer sweep_answer(const Json& request, const Limits& limits) {
                           Json{{"runs", runs}, {"max_runs", limits.max_sweep_runs}}});
   }
   sweep.max_runs = limits.max_sweep_runs;
+  // Every run of the grid within the time bound, before any runs.
+  std::vector<std::int64_t> index(sweep.axes.size(), 0);
+  for (std::int64_t run = 0; run < runs; ++run) {
+    Deck deck = sweep.deck;
+    Constants constants = sweep.constants;
+    std::string which = "the run with";
+    for (std::size_t a = 0; a < sweep.axes.size(); ++a) {
+      const float v = sweep.axes[a].value(index[a]);
+      sweep.axes[a].apply(v, deck, constants);
+      which += " " + sweep.axes[a].name() + "=" + number(v);
+    }
+    if (auto r = too_slow(deck, constants, limits, which + " ")) return refuse(*r);
+    // The next combination, the last axis fastest.
+    for (std::size_t a = sweep.axes.size(); a-- > 0;) {
+      if (++index[a] < sweep.axes[a].count()) break;
+      index[a] = 0;
+    }
+  }
 
   std::string csv;
   std::int64_t fields = -1;
@@ -435,7 +472,7 @@ Answer answer(std::string_view method, std::string_view target, std::string_view
     auto request = parse_request(body);
     if (auto* r = std::get_if<Refusal>(&request)) return refuse(*r);
     const Json& doc = std::get<Json>(request);
-    if (path == "/api/calculate") return calculate_answer(doc);
+    if (path == "/api/calculate") return calculate_answer(doc, limits);
     if (path == "/api/deck") return deck_answer(doc);
     return sweep_answer(doc, limits);
   }

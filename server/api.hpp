@@ -15,7 +15,10 @@ struct Limits {
   std::size_t max_body = 1 << 20;         // bytes of a request body (413 beyond)
   std::size_t max_header = 16 << 10;      // bytes of the request line and headers
   std::int64_t max_sweep_runs = 10000;    // runs of one sweep (422 beyond)
-  std::int64_t max_sweep_cells = 2000000; // fields of one sweep table (422 beyond)
+  std::int64_t max_sweep_cells = 1000000; // fields of one sweep table (422 beyond)
+  // Wheel-load levels of one run (truv::wheel_load_levels; 422 beyond): a
+  // bound on the time of a calculation, about half a second.
+  double max_wheel_load_levels = 250000;
 };
 
 struct Answer {

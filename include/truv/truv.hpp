@@ -123,6 +123,14 @@ std::string json(const Result& result);
 // The drawing of `truv --svg`: one self-contained A3 SVG sheet.
 std::string svg(const Result& result);
 
+// How many levels the wheel-load kernel of the wing walls may sum for this
+// deck: an upper estimate from the wing-wall length of the geometry and the
+// wheel line nearest the wall.  The levels grow with D (1 - NNW) without
+// bound, and though the kernel stops once its sums can no longer change, a
+// deck with millions of levels can take seconds or minutes; a few hundred
+// is the usual count.  0 when the estimate is not a finite number.
+double wheel_load_levels(const Deck& deck, const Constants& constants = {});
+
 // One number read as the deck reads its values and --set its constants
 // ("35", "-1.5E2", "2.5D-3"), rounded to single precision the same way;
 // nullopt when the text is not one number in the deck's syntax or lies

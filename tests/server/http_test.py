@@ -1,0 +1,428 @@
+#!/usr/bin/python3
+"""`truv serve` over loopback against the program's own output.
+
+Usage: http_test.py TRUV SOURCE_DIR
+
+Every answer is compared with what the command line writes for the same
+deck; every kind of bad request with its status and message; many clients at
+once; and a stop on SIGTERM while requests are open.
+"""
+
+import contextlib
+import glob
+import json
+import os
+import signal
+import socket
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from serving import Program, Server, request  # noqa: E402
+
+TRUV, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+PROGRAM = Program(TRUV)
+CORPUS = os.path.join(SOURCE, "fuzz", "corpus")
+LIMIT = 1 << 20  # the server's body limit
+
+
+def deck_file(name):
+    with open(os.path.join(CORPUS, name), "rb") as f:
+        return f.read().decode("latin-1")
+
+
+REFERENCE = open(os.path.join(SOURCE, "examples", "reference.deck")).read()
+# Readable decks of the starting corpus: every branch of the calculation, the
+# skew stop and non-finite results among them.
+READABLE = sorted(os.path.basename(p) for p in glob.glob(os.path.join(CORPUS, "*.deck"))
+                  if not os.path.basename(p).startswith("bad-"))
+UNREADABLE = sorted(os.path.basename(p) for p in glob.glob(os.path.join(CORPUS, "bad-*.deck")))
+
+
+def setUpModule():
+    global SERVER
+    SERVER = Server(TRUV)
+
+
+def tearDownModule():
+    status, _ = SERVER.stop()
+    assert status == 0, status
+
+
+class Endpoints(unittest.TestCase):
+    """Every answer equals the program's output for the same input."""
+
+    def setUp(self):
+        self.c = SERVER.connection()
+
+    def tearDown(self):
+        self.c.close()
+
+    def post(self, path, body):
+        return request(self.c, "POST", path, body)
+
+    def test_reference_figures(self):
+        status, headers, body = self.post("/api/calculate", {"deck": REFERENCE})
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["Content-Type"], "application/json")
+        doc = json.loads(body)
+        self.assertEqual(doc["status"], "ok")
+        self.assertEqual("%.2f" % doc["resultants"]["PD"]["value"], "171.00")
+        self.assertAlmostEqual(doc["residual"]["RSH"]["value"], 275.2787, delta=1e-4 + 1e-9)
+
+    def test_calculate_equals_the_json_document_for_every_deck(self):
+        for name in READABLE:
+            with self.subTest(deck=name):
+                text = deck_file(name)
+                status, _, body = self.post("/api/calculate", {"deck": text})
+                self.assertEqual(status, 200)
+                self.assertEqual(body, PROGRAM.json(text))
+
+    def test_report_and_drawing_are_spliced_in(self):
+        for name in ["reference-example.deck", "sita30-stop.deck", "all-zero.deck", "lw-default.deck"]:
+            with self.subTest(deck=name):
+                text = deck_file(name)
+                status, _, body = self.post("/api/calculate",
+                                            {"deck": text, "include": ["report", "svg"]})
+                self.assertEqual(status, 200)
+                doc = json.loads(body)
+                self.assertEqual(doc["report"].encode("latin-1"), PROGRAM.report(text))
+                self.assertEqual(doc["svg"].encode(), PROGRAM.svg(text))
+                # The rest is the program's document, byte for byte.
+                plain = PROGRAM.json(text)
+                self.assertTrue(body.startswith(plain[:-len(b"\n}\n")]))
+                del doc["report"], doc["svg"]
+                self.assertEqual(doc, json.loads(plain))
+
+    def test_values_and_constants(self):
+        # The values as numbers and as text in the deck's syntax, with the
+        # constants of --set.
+        values = {"B": 5.0, "H": "3", "L": 10, "T1": 0.5, "T2": "5D-1", "T3": 0.5, "D": 2.7,
+                  "SITA": 60, "WSITA": 60, "BETA0": 1, "BETA": 1, "PL": 100, "PHL": 10,
+                  "NN": 1.5, "NNW": 1, "MN": 1.5, "LW": -1}
+        deck = "'VALUES'\n\n5.0 3 10 0.5 5D-1 0.5 2.7 60 60 1 1 100 10 1.5 1 1.5 -1\n"
+        cases = [({}, ()), ({"PHAI": 35, "GS": "18.5"}, ("PHAI=35", "GS=18.5"))]
+        for constants, sets in cases:
+            with self.subTest(constants=constants):
+                status, _, body = self.post("/api/calculate", {"title": "VALUES", "values": values,
+                                                               "constants": constants})
+                self.assertEqual(status, 200)
+                self.assertEqual(body, PROGRAM.json(deck, sets))
+                status, _, body = self.post("/api/calculate", {"deck": deck, "constants": constants})
+                self.assertEqual(body, PROGRAM.json(deck, sets))
+
+    def test_deck_reads_and_writes_the_program_format(self):
+        for name in ["reference-example.deck", "repeat-counts.deck", "slash.deck", "exponents.deck"]:
+            with self.subTest(deck=name):
+                text = deck_file(name)
+                status, _, body = self.post("/api/deck", {"deck": text})
+                self.assertEqual(status, 200)
+                deck = json.loads(body)
+                # The values as read, and a deck file that reads back the same.
+                doc = json.loads(PROGRAM.json(text))
+                for key in ["B", "D", "SITA", "NNW", "PL"]:
+                    self.assertEqual(deck["values"][key], doc["input"][key]["value"])
+                self.assertEqual(PROGRAM.json(deck["text"]), PROGRAM.json(text))
+                again = json.loads(self.post("/api/deck", {"title": deck["title"],
+                                                           "values": deck["values"]})[2])
+                self.assertEqual(again["text"], deck["text"])
+
+    def test_sweep_equals_the_program_csv(self):
+        cases = [
+            (["D=0:6:0.5"], ["PD", "RSH", "EQIVM"]),
+            (["SITA=30:90:30", "D=0:6:3"], ["PWAX", "EQIVM", "A0PY"]),
+            (["PHAI=25:40:5"], None),
+            (["LW=-1:8:3", "NNW=0.5:1.5:0.5"], ["LW", "QA0", "QB1"]),
+        ]
+        for sweeps, columns in cases:
+            with self.subTest(sweeps=sweeps):
+                body = {"deck": REFERENCE, "sweeps": sweeps}
+                if columns:
+                    body["columns"] = columns
+                status, headers, csv = self.post("/api/sweep", body)
+                self.assertEqual(status, 200)
+                self.assertTrue(headers["Content-Type"].startswith("text/csv"))
+                self.assertEqual(csv, PROGRAM.sweep(REFERENCE, sweeps, columns))
+
+    def test_page_and_files(self):
+        for path, kind, needle in [("/", "text/html", b"truv explorer"),
+                                   ("/index.html", "text/html", b"<!DOCTYPE html>"),
+                                   ("/app.js", "text/javascript", b"use strict"),
+                                   ("/style.css", "text/css", b"font"),
+                                   ("/reference.deck", "text/plain", REFERENCE.encode()),
+                                   ("/api/quantities", "application/json", b'"RSH"')]:
+            with self.subTest(path=path):
+                status, headers, body = request(self.c, "GET", path)
+                self.assertEqual(status, 200)
+                self.assertTrue(headers["Content-Type"].startswith(kind))
+                self.assertIn(needle, body)
+        with open(os.path.join(SOURCE, "server", "web", "app.js"), "rb") as f:
+            self.assertEqual(request(self.c, "GET", "/app.js")[2], f.read())
+
+
+class BadRequests(unittest.TestCase):
+    """Each kind of bad request: its status and a message that says why."""
+
+    def setUp(self):
+        self.c = SERVER.connection()
+
+    def tearDown(self):
+        self.c.close()
+
+    def test_table(self):
+        ref = REFERENCE
+        slow = REFERENCE.replace(" 1.5 1.0 1.5 ", " 1.5 0.5 1.5 ")  # NNW 0.5
+        cases = [
+            # (method, path, body, status, words of the message)
+            ("POST", "/api/calculate", b"{\"deck\": ", 400, "not valid JSON"),
+            ("POST", "/api/calculate", b"{\"deck\": \"x\"} trailing", 400, "not valid JSON"),
+            ("POST", "/api/calculate", b"[1, 2]", 400, "must be a JSON object"),
+            ("POST", "/api/calculate", b"", 400, "not valid JSON"),
+            ("POST", "/api/calculate", b"\xff\xfe", 400, "not valid JSON"),
+            ("POST", "/api/calculate", b"{\"a\":" * 20 + b"1" + b"}" * 20, 400, "nested deeper"),
+            ("POST", "/api/calculate", {"deck": 5}, 400, "must be a string"),
+            ("POST", "/api/calculate", {}, 400, "needs \"deck\""),
+            ("POST", "/api/calculate", {"deck": ref, "values": {}}, 400, "not both"),
+            ("POST", "/api/calculate", {"deck": ref, "colour": 1}, 400, "unknown member \"colour\""),
+            ("POST", "/api/calculate", {"values": {"X": 1}}, 400, "unknown deck quantity \"X\""),
+            ("POST", "/api/calculate", {"values": {"B": 1e39}}, 400, "values.B: '1e+39'"),
+            ("POST", "/api/calculate", {"values": {"B": "abc"}}, 400, "values.B: 'abc'"),
+            ("POST", "/api/calculate", {"values": {"B": True}}, 400, "values.B must be a number"),
+            ("POST", "/api/calculate", {"deck": ref, "constants": {"PI": 3}}, 400, "unknown constant \"PI\""),
+            ("POST", "/api/calculate", {"deck": ref, "include": ["pdf"]}, 400, "unknown part \"pdf\""),
+            ("POST", "/api/sweep", {"deck": ref}, 400, "\"sweeps\" needs"),
+            ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:6"]}, 400, "D=0:6"),
+            ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:1:0.1"], "columns": ["NOPE"]}, 400, "NOPE"),
+            ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:10000:1"]}, 422,
+             "10001 runs; the server runs at most 10000"),
+            ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:100:1", "SITA=0:90:1"]}, 422,
+             "9191 rows of"),
+            # A sweep whose runs would each sum their wing-wall wheel loads
+            # for a long time.
+            ("POST", "/api/sweep", {"deck": slow, "sweeps": ["D=0:1E6:2.5E5"]}, 422,
+             "the run with D=250000 would sum"),
+            ("GET", "/nowhere", None, 404, "no such page"),
+            ("GET", "/../../etc/passwd", None, 404, "no such page"),
+            ("GET", "/api/calculate", None, 405, "use POST"),
+            ("PUT", "/api/sweep", b"{}", 405, "use POST"),
+            ("POST", "/", b"{}", 405, "use GET"),
+            ("DELETE", "/api/quantities", None, 405, "use GET"),
+        ]
+        for method, path, body, status, words in cases:
+            with self.subTest(method=method, path=path, body=body):
+                got, headers, answer = request(self.c, method, path, body)
+                self.assertEqual(got, status, answer)
+                self.assertEqual(headers["Content-Type"], "application/json")
+                self.assertIn(words, json.loads(answer)["error"])
+                if status == 405:
+                    self.assertIn(headers["Allow"], ["GET", "POST"])
+
+    def test_a_refused_deck_is_answered_as_the_program_answers_it(self):
+        # D 1E6 with NNW 0.5: the wheel-load levels on the wing wall do not
+        # settle; the program refuses the deck, and so does the answer.
+        deck = REFERENCE.replace(" 1.5 1.0 1.5 ", " 1.5 0.5 1.5 ").replace(" 3.0 60.0", " 1E6 60.0")
+        status, _, body = request(self.c, "POST", "/api/calculate", {"deck": deck})
+        self.assertEqual(status, 200, body)
+        self.assertEqual(json.loads(body)["status"], "refused")
+        code, out, _ = PROGRAM.run(["--format", "json"], deck)
+        self.assertEqual(code, 5)
+        self.assertEqual(body, out)
+
+    def test_unreadable_decks_give_the_program_message(self):
+        for name in UNREADABLE:
+            with self.subTest(deck=name):
+                text = deck_file(name)
+                status, _, body = request(self.c, "POST", "/api/calculate", {"deck": text})
+                self.assertEqual(status, 400)
+                error = json.loads(body)
+                code, _, stderr = PROGRAM.run([], text)
+                self.assertEqual(code, 255)
+                # "truv: PATH:LINE:COLUMN: MESSAGE" from the program.
+                where, message = stderr.decode("latin-1").strip().split(": ", 1)[1].split(" ", 1)
+                line, column = where.rstrip(":").split(":")[-2:]
+                self.assertEqual((error["line"], error["column"]), (int(line), int(column)))
+                self.assertEqual(error["message"], message)
+                self.assertEqual(error["error"], "deck:%s:%s: %s" % (line, column, message))
+
+    def test_body_limit(self):
+        # A body of exactly the limit is read (and is no JSON); one byte more is refused.
+        for size, status in [(LIMIT, 400), (LIMIT + 1, 413)]:
+            with self.subTest(size=size):
+                c = SERVER.connection()
+                got, _, answer = request(c, "POST", "/api/calculate", b" " * size)
+                self.assertEqual(got, status)
+                if status == 413:
+                    self.assertIn("over %d bytes" % LIMIT, json.loads(answer)["error"])
+                c.close()
+        # Announced in chunks, without a length.
+        c = SERVER.connection()
+        chunks = (b"x" * 65536 for _ in range(LIMIT // 65536 + 1))
+        got, _, _ = request(c, "POST", "/api/calculate", chunks)
+        self.assertEqual(got, 413)
+        c.close()
+
+    def raw(self, data):
+        with socket.create_connection((SERVER.host, SERVER.port), timeout=30) as s:
+            s.sendall(data)
+            s.shutdown(socket.SHUT_WR)
+            answer = b""
+            while True:
+                part = s.recv(65536)
+                if not part:
+                    return answer
+                answer += part
+
+    def test_malformed_http_and_huge_headers(self):
+        for data, status in [(b"GARBAGE\r\n\r\n", b"400"),
+                             (b"GET / HTTP/1.1\r\nHost: x\r\nBad Header\r\n\r\n", b"400"),
+                             (b"GET /" + b"a" * 20000 + b" HTTP/1.1\r\n\r\n", b"431"),
+                             (b"GET / HTTP/1.1\r\n" + b"X-A: b\r\n" * 4000 + b"\r\n", b"431")]:
+            with self.subTest(data=data[:30]):
+                answer = self.raw(data)
+                self.assertTrue(answer.startswith(b"HTTP/1.1 " + status), answer[:100])
+        # And the server goes on answering.
+        self.assertEqual(request(self.c, "GET", "/api/quantities")[0], 200)
+
+
+class Concurrency(unittest.TestCase):
+    def test_many_clients_with_keep_alive(self):
+        clients, per_client = 32, 200
+        # A few decks and their expected answers, from the program.
+        decks = [REFERENCE.replace(" 3.0 60.0", " %s 60.0" % d) for d in ["0.5", "3.0", "5.5", "9"]]
+        expected = [PROGRAM.json(d) for d in decks]
+        sweep = {"deck": REFERENCE, "sweeps": ["D=0:3:1"], "columns": ["PD"]}
+        sweep_expected = PROGRAM.sweep(REFERENCE, sweep["sweeps"], sweep["columns"])
+        failures, done = [], [0]
+        lock = threading.Lock()
+
+        def client(k):
+            c = SERVER.connection()
+            try:
+                for i in range(per_client):
+                    if i % 10 == 9:
+                        status, _, body = request(c, "POST", "/api/sweep", sweep)
+                        ok = status == 200 and body == sweep_expected
+                    else:
+                        j = (k + i) % len(decks)
+                        status, _, body = request(c, "POST", "/api/calculate", {"deck": decks[j]})
+                        ok = status == 200 and body == expected[j]
+                    if not ok:
+                        with lock:
+                            failures.append((k, i, status, body[:200]))
+                        return
+                    with lock:
+                        done[0] += 1
+            except Exception as e:  # noqa: BLE001 - every failure is reported
+                with lock:
+                    failures.append((k, "exception", repr(e)))
+            finally:
+                c.close()
+
+        threads = [threading.Thread(target=client, args=(k,)) for k in range(clients)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(timeout=300)
+        self.assertEqual(failures, [])
+        self.assertEqual(done[0], clients * per_client)
+
+
+class Stop(unittest.TestCase):
+    def test_sigterm_lets_open_requests_finish(self):
+        with Server(TRUV) as server:
+            body = json.dumps({"deck": REFERENCE}).encode()
+            expected = PROGRAM.json(REFERENCE)
+            # A request half sent when the signal comes: it still gets its answer.
+            half = socket.create_connection((server.host, server.port), timeout=30)
+            head = ("POST /api/calculate HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n\r\n"
+                    % len(body)).encode()
+            half.sendall(head + body[:20])
+            # An idle connection: closed at once.
+            idle = server.connection()
+            self.assertEqual(request(idle, "GET", "/api/quantities")[0], 200)
+            # Clients busy at the time: each answer is whole and right, or
+            # the connection is closed before an answer begins.
+            stop = threading.Event()
+            bad, answered = [], [0]
+
+            def busy():
+                with contextlib.closing(server.connection()) as c:
+                    run(c)
+
+            def run(c):
+                while not stop.is_set():
+                    try:
+                        status, _, answer = request(c, "POST", "/api/calculate", body)
+                    except (ConnectionError, OSError) as e:
+                        if "IncompleteRead" in type(e).__name__:
+                            bad.append(repr(e))
+                        return
+                    except Exception as e:  # noqa: BLE001
+                        if type(e).__name__ in ("RemoteDisconnected", "BadStatusLine"):
+                            return
+                        bad.append(repr(e))
+                        return
+                    if status != 200 or answer != expected:
+                        bad.append((status, answer[:100]))
+                        return
+                    answered[0] += 1
+
+            threads = [threading.Thread(target=busy) for _ in range(8)]
+            for t in threads:
+                t.start()
+            time.sleep(0.3)
+            server.process.send_signal(signal.SIGTERM)
+            time.sleep(0.2)
+            half.sendall(body[20:])
+            answer = b""
+            while True:
+                part = half.recv(65536)
+                if not part:
+                    break
+                answer += part
+            self.assertTrue(answer.startswith(b"HTTP/1.1 200 OK"), answer[:200])
+            self.assertIn(b"Connection: close", answer)
+            self.assertTrue(answer.endswith(expected))
+            status = server.process.wait(timeout=30)
+            stop.set()
+            for t in threads:
+                t.join(timeout=30)
+            self.assertEqual(status, 0)
+            self.assertIn("stopped", server.process.stdout.read().decode())
+            self.assertEqual(bad, [])
+            self.assertGreater(answered[0], 0)
+            # Nothing listens any more.
+            with self.assertRaises(OSError):
+                socket.create_connection((server.host, server.port), timeout=5)
+            half.close()
+            idle.close()
+
+
+class CommandLine(unittest.TestCase):
+    def test_usage_errors_and_address(self):
+        import subprocess
+        for args, words in [(["--port", "70000"], "--port"), (["--host", "example.org"], "numeric"),
+                            (["--bogus"], "unknown argument")]:
+            with self.subTest(args=args):
+                p = subprocess.run([TRUV, "serve", *args], capture_output=True, timeout=30)
+                self.assertNotEqual(p.returncode, 0)
+                self.assertIn(words, p.stderr.decode())
+        p = subprocess.run([TRUV, "serve", "--help"], capture_output=True, timeout=30)
+        self.assertEqual(p.returncode, 0)
+        self.assertIn(b"--host", p.stdout)
+        self.assertIn(b"serve", subprocess.run([TRUV, "--help"], capture_output=True).stdout)
+        # Any other address than loopback only when asked for, and with a warning.
+        with Server(TRUV, "--host", "0.0.0.0") as server:
+            self.assertIn("http://0.0.0.0:", server.url)
+            server.stop()
+            self.assertIn(b"anyone", server.errors)
+        with Server(TRUV) as server:
+            self.assertTrue(server.url.startswith("http://127.0.0.1:"))
+            server.stop()
+            self.assertEqual(server.errors, b"")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
