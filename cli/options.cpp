@@ -8,21 +8,6 @@
 
 namespace truv {
 
-namespace {
-
-bool parse_count(const std::string& text, long low, long high, long& value) {
-  if (text.empty() || text.size() > 18) return false;
-  long v = 0;
-  for (const char ch : text) {
-    if (ch < '0' || ch > '9') return false;
-    v = v * 10 + (ch - '0');
-  }
-  if (v < low || v > high) return false;
-  value = v;
-  return true;
-}
-
-}  // namespace
 
 std::string apply_set(Constants& constants, const std::string& assignment) {
   const std::size_t eq = assignment.find('=');
@@ -143,8 +128,8 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
       if (!take_value(s)) return missing();
       const std::size_t slash = s.find('/');
       long k = 0, n = 0;
-      if (slash == std::string::npos || !parse_count(s.substr(0, slash), 1, kMaxParts, k) ||
-          !parse_count(s.substr(slash + 1), 1, kMaxParts, n) || k > n) {
+      if (slash == std::string::npos || !read_whole_number(s.substr(0, slash), 1, kMaxParts, k) ||
+          !read_whole_number(s.substr(slash + 1), 1, kMaxParts, n) || k > n) {
         return UsageError{"--part: '" + s + "' is not K/N with 1 <= K <= N <= " +
                           std::to_string(kMaxParts)};
       }
@@ -155,7 +140,7 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
       std::string s;
       long n = 0;
       if (!take_value(s)) return missing();
-      if (!parse_count(s, 1, kMaxJobs, n)) {
+      if (!read_whole_number(s, 1, kMaxJobs, n)) {
         return UsageError{"--jobs: '" + s + "' is not a whole number from 1 to " +
                           std::to_string(kMaxJobs)};
       }
@@ -165,7 +150,7 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
       std::string s;
       long n = 0;
       if (!take_value(s)) return missing();
-      if (!parse_count(s, 1, kMaxRunsLimit, n)) return UsageError{"--max-runs: '" + s + "' is not a whole number from 1 to " + std::to_string(kMaxRunsLimit)};
+      if (!read_whole_number(s, 1, kMaxRunsLimit, n)) return UsageError{"--max-runs: '" + s + "' is not a whole number from 1 to " + std::to_string(kMaxRunsLimit)};
       o.max_runs = n;
       sweep_only = "--max-runs";
     } else {

@@ -84,6 +84,19 @@ NumberStatus to_float(const Decimal& d, float& out) {
   return NumberStatus::kOk;
 }
 
+bool read_whole_number(std::string_view text, long low, long high, long& out) {
+  // 18 digits stay below the range of a long.
+  if (text.empty() || text.size() > 18) return false;
+  long v = 0;
+  for (const char ch : text) {
+    if (!IsDigit(ch)) return false;
+    v = v * 10 + (ch - '0');
+  }
+  if (v < low || v > high) return false;
+  out = v;
+  return true;
+}
+
 NumberStatus read_number(std::string_view text, float& out) {
   Decimal d;
   if (!parse_decimal(text, d)) return NumberStatus::kNotNumber;

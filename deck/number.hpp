@@ -39,4 +39,8 @@ bool parse_decimal(std::string_view text, Decimal& out);
 // The decimal rounded to single precision as read_number rounds it.
 NumberStatus to_float(const Decimal& d, float& out);
 
+// A count of the command line: decimal digits only (no sign, no blanks),
+// from `low` to `high`; false otherwise, `out` untouched.
+bool read_whole_number(std::string_view text, long low, long high, long& out);
+
 }  // namespace truv

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <variant>
 
+#include "deck/number.hpp"
 #include "server/http.hpp"
 
 namespace truv::server {
@@ -26,18 +27,6 @@ int usage_error(const std::string& message) {
   std::fprintf(stderr, "truv: serve: %s\ntruv: try 'truv serve --help' for more information\n",
                message.c_str());
   return 64;
-}
-
-bool parse_number(const std::string& text, long low, long high, long& out) {
-  if (text.empty() || text.size() > 9) return false;
-  long v = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v < low || v > high) return false;
-  out = v;
-  return true;
 }
 
 }  // namespace
@@ -68,12 +57,12 @@ int serve_main(int argc, char** argv) {
       if (!take()) return usage_error("--host needs an address");
       options.host = value;
     } else if (name == "--port") {
-      if (!take() || !parse_number(value, 0, 65535, n)) {
+      if (!take() || !read_whole_number(value, 0, 65535, n)) {
         return usage_error("--port needs a number from 0 to 65535");
       }
       options.port = static_cast<unsigned short>(n);
     } else if (name == "--threads") {
-      if (!take() || !parse_number(value, 1, 256, n)) {
+      if (!take() || !read_whole_number(value, 1, 256, n)) {
         return usage_error("--threads needs a number from 1 to 256");
       }
       options.threads = static_cast<int>(n);
