@@ -164,10 +164,5 @@ double wheel_load_levels(const Deck& deck, const Constants& c) {
   return std::isfinite(levels) && levels > 0 ? static_cast<double>(levels) : 0.0;
 }
 
-std::optional<float> parse_value(std::string_view text) {
-  float value = 0;
-  if (read_number(text, value) != NumberStatus::kOk) return std::nullopt;
-  return value;
-}
 
 }  // namespace truv

@@ -149,8 +149,9 @@ Checked<float> read_number_field(const Json& v, const std::string& where) {
   } else {
     return bad(where + " must be a number");
   }
-  if (const std::optional<float> value = parse_value(text)) return *value;
-  return bad(where + ": '" + text + "' is not a number within the single-precision range");
+  const auto value = read_number(text);
+  if (const float* v = std::get_if<float>(&value)) return *v;
+  return bad(where + ": " + std::get<std::string>(value));
 }
 
 // The first member of `request` that is not one of `known`, refused.

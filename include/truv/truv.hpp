@@ -131,10 +131,5 @@ std::string svg(const Result& result);
 // is the usual count.  0 when the estimate is not a finite number.
 double wheel_load_levels(const Deck& deck, const Constants& constants = {});
 
-// One number read as the deck reads its values and --set its constants
-// ("35", "-1.5E2", "2.5D-3"), rounded to single precision the same way;
-// nullopt when the text is not one number in the deck's syntax or lies
-// beyond the single-precision range.
-std::optional<float> parse_value(std::string_view text);
 
 }  // namespace truv

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -39,7 +41,10 @@ bool file_exists(const char* path) {
   return f != nullptr;
 }
 
-std::string temp_path(const std::string& name) { return ::testing::TempDir() + name; }
+// A file of this test process alone: other runs may share the folder.
+std::string temp_path(const std::string& name) {
+  return ::testing::TempDir() + "truv-" + std::to_string(::getpid()) + "-" + name;
+}
 
 void write_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
