@@ -28,9 +28,9 @@ struct Calculated : Calculation {
 
 namespace {
 
-const Calculated& Of(const Result& r) { return static_cast<const Calculated&>(r.calculation()); }
+const Calculated& calculated_of(const Result& r) { return static_cast<const Calculated&>(r.calculation()); }
 
-const ReportQuantity* FindQuantity(std::string_view key) {
+const ReportQuantity* find_quantity(std::string_view key) {
   for (const ReportQuantity& q : report_quantities()) {
     if (q.row == 0 ? q.name == key : q.key() == key) return &q;
   }
@@ -90,7 +90,7 @@ ExitStatus Result::exit_status() const {
 }
 
 std::optional<float> Result::find(std::string_view key) const {
-  const ReportQuantity* q = FindQuantity(key);
+  const ReportQuantity* q = find_quantity(key);
   if (q == nullptr) return std::nullopt;
   return q->value(*c_);
 }
@@ -127,8 +127,8 @@ EquilibriumCheck Result::equilibrium() const {
   return equilibrium_check(c_->system);
 }
 
-const Deck& Result::deck() const { return Of(*this).deck; }
-const Constants& Result::constants() const { return Of(*this).constants; }
+const Deck& Result::deck() const { return calculated_of(*this).deck; }
+const Constants& Result::constants() const { return calculated_of(*this).constants; }
 
 std::string report(const Result& result) {
   if (result.outcome() == Outcome::kSkewStop) return skew_stop_stdout();

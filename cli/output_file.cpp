@@ -14,10 +14,10 @@ namespace truv {
 
 namespace {
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string reason_of(int error) { return std::strerror(error); }
 
 // Writes all of `data` to the descriptor; false with errno set on failure.
-bool WriteAll(int fd, std::string_view data) {
+bool write_all_to(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
@@ -48,10 +48,10 @@ std::string write_file_whole(const std::string& path, std::string_view data,
   if (exists && !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) return "cannot write " + what + " '" + path + "': it is a folder";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return "cannot create " + what + " '" + path + "': " + Reason(errno);
-    const bool ok = WriteAll(fd, data);
+    if (fd < 0) return "cannot create " + what + " '" + path + "': " + reason_of(errno);
+    const bool ok = write_all_to(fd, data);
     const int e = errno;
-    if (::close(fd) != 0 || !ok) return "cannot write " + what + " '" + path + "': " + Reason(ok ? errno : e);
+    if (::close(fd) != 0 || !ok) return "cannot write " + what + " '" + path + "': " + reason_of(ok ? errno : e);
     return {};
   }
   if (exists) {
@@ -65,7 +65,7 @@ std::string write_file_whole(const std::string& path, std::string_view data,
   std::vector<char> buf(temp.begin(), temp.end());
   buf.push_back('\0');
   const int fd = ::mkstemp(buf.data());
-  if (fd < 0) return "cannot create " + what + " '" + path + "': " + Reason(errno);
+  if (fd < 0) return "cannot create " + what + " '" + path + "': " + reason_of(errno);
   temp = buf.data();
   // The permissions a newly created file would get, or those of the file
   // it replaces.
@@ -77,7 +77,7 @@ std::string write_file_whole(const std::string& path, std::string_view data,
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data);
+  bool ok = ::fchmod(fd, mode) == 0 && write_all_to(fd, data);
   int e = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -89,7 +89,7 @@ std::string write_file_whole(const std::string& path, std::string_view data,
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    return "cannot write " + what + " '" + path + "': " + Reason(e);
+    return "cannot write " + what + " '" + path + "': " + reason_of(e);
   }
   return {};
 }

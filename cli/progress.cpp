@@ -11,7 +11,7 @@ namespace truv {
 namespace {
 
 // Whether two streams are the same terminal device.
-bool SameTerminal(std::FILE* a, std::FILE* b) {
+bool same_terminal(std::FILE* a, std::FILE* b) {
   struct stat sa, sb;
   if (fstat(fileno(a), &sa) != 0 || fstat(fileno(b), &sb) != 0) return false;
   return sa.st_rdev == sb.st_rdev && sa.st_ino == sb.st_ino && sa.st_dev == sb.st_dev;
@@ -21,7 +21,7 @@ bool SameTerminal(std::FILE* a, std::FILE* b) {
 
 Progress::Progress(std::FILE* out, std::FILE* err)
     : err_(err),
-      enabled_(isatty(fileno(err)) == 1 && !(isatty(fileno(out)) == 1 && SameTerminal(out, err))),
+      enabled_(isatty(fileno(err)) == 1 && !(isatty(fileno(out)) == 1 && same_terminal(out, err))),
       start_(std::chrono::steady_clock::now()),
       last_(start_) {}
 

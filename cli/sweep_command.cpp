@@ -17,9 +17,9 @@ namespace {
 // and the progress bar ends its line.
 std::atomic<bool> interrupted{false};
 
-extern "C" void OnInterrupt(int) { interrupted.store(true); }
+extern "C" void on_interrupt(int) { interrupted.store(true); }
 
-int Usage(std::FILE* err, const std::string& message) {
+int usage_error(std::FILE* err, const std::string& message) {
   std::fprintf(err, "truv: %s\ntruv: try 'truv --help' for more information\n", message.c_str());
   return static_cast<int>(ExitStatus::kUsage);
 }
@@ -32,7 +32,7 @@ int run_sweep_command(const Deck& deck, const Options& options, std::FILE* out, 
   request.constants = options.constants;
   for (const std::string& text : options.sweeps) {
     auto parsed = SweepAxis::parse(text);
-    if (auto* message = std::get_if<std::string>(&parsed)) return Usage(err, *message);
+    if (auto* message = std::get_if<std::string>(&parsed)) return usage_error(err, *message);
     request.axes.push_back(std::move(std::get<SweepAxis>(parsed)));
   }
   request.columns = options.columns;
@@ -44,7 +44,7 @@ int run_sweep_command(const Deck& deck, const Options& options, std::FILE* out, 
 
   interrupted.store(false);
   struct sigaction action {}, previous{};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = on_interrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, &previous);
 
@@ -61,7 +61,7 @@ int run_sweep_command(const Deck& deck, const Options& options, std::FILE* out, 
   const bool flushed = std::fflush(out) == 0 && !std::ferror(out);
   switch (outcome.kind) {
     case SweepOutcome::Kind::kBadRequest:
-      return Usage(err, outcome.message);
+      return usage_error(err, outcome.message);
     case SweepOutcome::Kind::kNoResources:
       std::fprintf(err, "truv: %s: the table is incomplete\n", outcome.message.c_str());
       return static_cast<int>(ExitStatus::kNoResources);

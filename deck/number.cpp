@@ -7,7 +7,7 @@ namespace truv {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Exponents saturate here: far beyond any float, far from overflow.
 constexpr long kExponentLimit = 100000000L;
@@ -20,9 +20,9 @@ bool parse_decimal(std::string_view s, Decimal& out) {
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) d.negative = s[i++] == '-';
   std::string digits;
   long fraction = 0;
-  for (; i < s.size() && IsDigit(s[i]); ++i) digits += s[i];
+  for (; i < s.size() && is_digit(s[i]); ++i) digits += s[i];
   if (i < s.size() && s[i] == '.') {
-    for (++i; i < s.size() && IsDigit(s[i]); ++i, ++fraction) digits += s[i];
+    for (++i; i < s.size() && is_digit(s[i]); ++i, ++fraction) digits += s[i];
   }
   if (digits.empty()) return false;
   long exponent = 0;
@@ -31,7 +31,7 @@ bool parse_decimal(std::string_view s, Decimal& out) {
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
     std::size_t n = 0;
-    for (; i < s.size() && IsDigit(s[i]); ++i, ++n) {
+    for (; i < s.size() && is_digit(s[i]); ++i, ++n) {
       if (exponent < kExponentLimit) exponent = exponent * 10 + (s[i] - '0');
     }
     if (n == 0) return false;
@@ -89,7 +89,7 @@ bool read_whole_number(std::string_view text, long low, long high, long& out) {
   if (text.empty() || text.size() > 18) return false;
   long v = 0;
   for (const char ch : text) {
-    if (!IsDigit(ch)) return false;
+    if (!is_digit(ch)) return false;
     v = v * 10 + (ch - '0');
   }
   if (v < low || v > high) return false;

@@ -9,7 +9,7 @@ namespace {
 
 // Resultant per metre of wall of a nine-row pressure table: every row carries
 // the full row spacing H0/8, the bottom and top rows included.
-Real Resultant(const Design& d, const COMC::Table& t) {
+Real resultant(const Design& d, const COMC::Table& t) {
   Real P;
   P = d.com2.H0 / 8.0 *
       (t[0] + t[1] + t[2] + t[3] + t[4] + t[5] + t[6] + t[7] + t[8]);
@@ -126,22 +126,22 @@ void ENR(Design& d) {
   // Equivalent coefficient: the K of an at-rest pressure GS K z over the
   // depths d to d + H0 that has the table's resultant.
   Real P;
-  P = Resultant(d, cc.A0PY);
+  P = resultant(d, cc.A0PY);
   cc.KEA0 = 2.0 * P / ((2.0 * cc.D0A + c2.H0) * c2.H0 * cb.GS);
-  P = Resultant(d, cc.A01PY);
+  P = resultant(d, cc.A01PY);
   cc.KEA01 = 2.0 * P / ((2.0 * cc.D01A + c2.H0) * c2.H0 * cb.GS);
-  P = Resultant(d, cc.B0PY);
+  P = resultant(d, cc.B0PY);
   cc.KEB0 = 2.0 * P / ((2.0 * cc.D0B + c2.H0) * c2.H0 * cb.GS);
-  P = Resultant(d, cc.A11PY);
+  P = resultant(d, cc.A11PY);
   cc.KEA11 = 2.0 * P / ((2.0 * cc.D11A + c2.H0) * c2.H0 * cb.GS);
-  P = Resultant(d, cc.B11PY);
+  P = resultant(d, cc.B11PY);
   cc.KEB11 = 2.0 * P / ((2.0 * cc.D11B + c2.H0) * c2.H0 * cb.GS);
-  P = Resultant(d, cc.A1PY);
+  P = resultant(d, cc.A1PY);
   cc.KEA1 = 2.0 * P / ((2.0 * cc.D1A + c2.H0) * c2.H0 * cb.GS);
   // The section resultants at the inner ends replace the strip forces of
   // the side-wall stage for the report.
   c6.PA1 = P;
-  P = Resultant(d, cc.B1PY);
+  P = resultant(d, cc.B1PY);
   cc.KEB1 = 2.0 * P / ((2.0 * cc.D1B + c2.H0) * c2.H0 * cb.GS);
   c6.PB1 = P;
 }

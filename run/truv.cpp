@@ -12,7 +12,7 @@ namespace {
 
 // The deck's values that the entry routine reads straight into their shared
 // slots, and the constants it sets.
-void StoreEntryInput(Design& d, const Deck& deck, const Constants& constants) {
+void store_entry_input(Design& d, const Deck& deck, const Constants& constants) {
   d.comb.NN = deck.NN;
   d.comb.NNW = deck.NNW;
   d.comb.MN = deck.MN;
@@ -81,7 +81,7 @@ Calculation calculate_design(const Deck& deck, const Constants& constants) {
   Design& d = r.d;
   r.title = deck.title;
 
-  StoreEntryInput(d, deck, constants);
+  store_entry_input(d, deck, constants);
   r.BETA0 = deck.BETA0;
   r.BETA = deck.BETA;
   r.outcome = TRUV(d, deck.B, deck.H, deck.D, kDOFF, deck.L, deck.T1, deck.T2, deck.T3, deck.PL,
@@ -92,7 +92,7 @@ Calculation calculate_design(const Deck& deck, const Constants& constants) {
 
 Design prepared_design(const Deck& deck, const Constants& constants) {
   Design d{};
-  StoreEntryInput(d, deck, constants);
+  store_entry_input(d, deck, constants);
   store_driver_input(d, deck.B, deck.H, deck.D, kDOFF, deck.L, deck.T1, deck.T2, deck.T3,
                      deck.PL, deck.PHL, deck.SITA, deck.WSITA, deck.BETA0, deck.BETA);
   return d;

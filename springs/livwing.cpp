@@ -29,7 +29,7 @@ struct SpringTables {
 // of the ground per metre of fall used for the x and the y springs, fx and fy
 // the spring factors of its side.  The spring coefficient grows linearly with
 // the depth below the ground surface.
-void WallStrip(SpringTables& t, int seg, Real e, Real l, Real x0, Real h, Real sx, Real sy,
+void wall_strip(SpringTables& t, int seg, Real e, Real l, Real x0, Real h, Real sx, Real sy,
                Real fx, Real fy, Real H0) {
   const int i = seg - 1;
 
@@ -76,7 +76,7 @@ void WallStrip(SpringTables& t, int seg, Real e, Real l, Real x0, Real h, Real s
 }
 
 // Sum of slots 1 to 8 in segment order.
-Real Total(const Slots& s) {
+Real total(const Slots& s) {
   Real sum;
   for (int i = 0; i < 8; ++i) sum = sum + s[i];
   return sum;
@@ -122,8 +122,8 @@ void LIVWING(Design& d, Real& RSH, Real& EQIVM, Real& /*K1*/, SpringSystem* keep
 
   // Wall A: the strip under the embankment slope, then the level strip.
   const Real zero(0.0f), level_x(1.0E30f), level_y(1.0E10f);
-  WallStrip(t, 1, zero, c3.LA1, c3.LA2, c4.HA1, c1.NX, c1.NX, fXA, fYA, H0);
-  WallStrip(t, 2, zero, c3.LA2, zero, c4.HA1, level_x, level_y, fXA, fYA, H0);
+  wall_strip(t, 1, zero, c3.LA1, c3.LA2, c4.HA1, c1.NX, c1.NX, fXA, fYA, H0);
+  wall_strip(t, 2, zero, c3.LA2, zero, c4.HA1, level_x, level_y, fXA, fYA, H0);
 
   // Wall B, segment 3: the triangle below the earth line that rises from the
   // bottom of the outer end, lumped at its centroid.
@@ -152,9 +152,9 @@ void LIVWING(Design& d, Real& RSH, Real& EQIVM, Real& /*K1*/, SpringSystem* keep
   Real x4, s4;
   x4 = LB - c3.LB11;
   s4 = c3.LB11 / c4.HB11;
-  WallStrip(t, 4, B0, c3.LBS2, x4, c4.HB11, s4, s4, fXB, fYB, H0);
-  WallStrip(t, 5, B0, c3.LBS3, c3.LBS4, c4.HB1, c1.NX, c1.NX, fXB, fYB, H0);
-  WallStrip(t, 6, B0, c3.LBS4, zero, c4.HB1, level_x, level_y, fXB, fYB, H0);
+  wall_strip(t, 4, B0, c3.LBS2, x4, c4.HB11, s4, s4, fXB, fYB, H0);
+  wall_strip(t, 5, B0, c3.LBS3, c3.LBS4, c4.HB1, c1.NX, c1.NX, fXB, fYB, H0);
+  wall_strip(t, 6, B0, c3.LBS4, zero, c4.HB1, level_x, level_y, fXB, fYB, H0);
 
   // Bottom slab: the triangle at the oblique end (segment 7) and the
   // rectangle (segment 8).  Uniform springs; the z weights vanish at z = 0.
@@ -192,12 +192,12 @@ void LIVWING(Design& d, Real& RSH, Real& EQIVM, Real& /*K1*/, SpringSystem* keep
     t.KZYY[7] = b * B0 * B0 * B0 * LB / 3.0;
   }
 
-  const Real KX = Total(t.KX), KXY = Total(t.KXY), KXZ = Total(t.KXZ);
-  const Real KXYY = Total(t.KXYY), KXYZ = Total(t.KXYZ), KXZZ = Total(t.KXZZ);
-  const Real KY = Total(t.KY), KYX = Total(t.KYX), KYZ = Total(t.KYZ);
-  const Real KYXX = Total(t.KYXX), KYXZ = Total(t.KYXZ), KYZZ = Total(t.KYZZ);
-  const Real KZ = Total(t.KZ), KZX = Total(t.KZX), KZY = Total(t.KZY);
-  const Real KZXX = Total(t.KZXX), KZXY = Total(t.KZXY), KZYY = Total(t.KZYY);
+  const Real KX = total(t.KX), KXY = total(t.KXY), KXZ = total(t.KXZ);
+  const Real KXYY = total(t.KXYY), KXYZ = total(t.KXYZ), KXZZ = total(t.KXZZ);
+  const Real KY = total(t.KY), KYX = total(t.KYX), KYZ = total(t.KYZ);
+  const Real KYXX = total(t.KYXX), KYXZ = total(t.KYXZ), KYZZ = total(t.KYZZ);
+  const Real KZ = total(t.KZ), KZX = total(t.KZX), KZY = total(t.KZY);
+  const Real KZXX = total(t.KZXX), KZXY = total(t.KZXY), KZYY = total(t.KZYY);
 
   // Equilibrium of the rigid box, unknowns DX, DY, DZ, SY, SI, SZ.
   Matrix6 A{};

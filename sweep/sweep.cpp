@@ -100,7 +100,7 @@ void format_row(const Plan& plan, const Deck& base, const Constants& base_consta
 }
 
 // The processors this process may run on.
-int Processors() {
+int usable_processors() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -119,7 +119,7 @@ constexpr std::int64_t kRowBudget = 16384;
 
 // The plan of a request: its axes, its columns and the slice of the grid it
 // runs; or a message.
-std::variant<Plan, std::string> MakePlan(const SweepRequest& request) {
+std::variant<Plan, std::string> make_plan(const SweepRequest& request) {
   Plan plan;
   plan.axes = request.axes;
   if (plan.axes.empty()) return std::string("a sweep needs at least one swept quantity");
@@ -180,7 +180,7 @@ std::variant<Plan, std::string> MakePlan(const SweepRequest& request) {
 }  // namespace
 
 std::variant<std::int64_t, std::string> sweep_size(const SweepRequest& request) {
-  auto plan = MakePlan(request);
+  auto plan = make_plan(request);
   if (auto* message = std::get_if<std::string>(&plan)) return *message;
   return std::get<Plan>(plan).runs;
 }
@@ -189,7 +189,7 @@ SweepOutcome run_sweep(const SweepRequest& request,
                        const std::function<bool(std::string_view)>& sink,
                        const std::function<void(std::int64_t, std::int64_t)>& progress) {
   SweepOutcome outcome;
-  auto planned = MakePlan(request);
+  auto planned = make_plan(request);
   if (auto* message = std::get_if<std::string>(&planned)) {
     outcome.kind = SweepOutcome::Kind::kBadRequest;
     outcome.message = *message;
@@ -216,7 +216,7 @@ SweepOutcome run_sweep(const SweepRequest& request,
   // Threads beyond the processors only take turns on them: they are not
   // started.  The calling thread writes and, when its block is not ready,
   // runs rows itself, so a sweep goes on even when no thread can be started.
-  const int processors = Processors();
+  const int processors = usable_processors();
   const int wanted = request.jobs > 0 ? std::min(request.jobs, processors) : processors;
   const int jobs = static_cast<int>(std::min<std::int64_t>(wanted, runs));
   const std::int64_t block_size =
