@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "loads/loads.hpp"
+#include "json/json.hpp"
+#include "report/quantities.hpp"
 #include "report/report.hpp"
 #include "cli/options.hpp"
 #include "cli/sweep_command.hpp"
 #include "run/truv.hpp"
 #include "support.hpp"
 #include "sweep/deck_generator.hpp"
+#include "sweep/row.hpp"
 
 namespace {
 
@@ -98,6 +101,30 @@ void BM_Report(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Report);
+
+void BM_JsonDocument(benchmark::State& state) {
+  const truv::Calculation r = truv::calculate_design(truv::testing::reference_deck());
+  for (auto _ : state) {
+    std::string doc = truv::json_document(r);
+    benchmark::DoNotOptimize(doc);
+  }
+}
+BENCHMARK(BM_JsonDocument);
+
+// The result part of a sweep row of every column for the reference deck:
+// the status and 230 numbers, without the calculation.
+void BM_SweepRow(benchmark::State& state) {
+  const truv::Calculation r = truv::calculate_design(truv::testing::reference_deck());
+  std::vector<std::size_t> columns(truv::report_quantities().size());
+  for (std::size_t k = 0; k < columns.size(); ++k) columns[k] = k;
+  std::vector<char> text(columns.size() * 17 + 16);
+  for (auto _ : state) {
+    char* end = truv::put_row_fields(text.data(), r, columns);
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SweepRow);
 
 // 100 covers x 100 slopes x 10 wing-wall angles, every column, written to
 // /dev/null.  Argument: the threads (0: one per core).

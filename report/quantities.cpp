@@ -1,6 +1,8 @@
 #include "report/quantities.hpp"
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 namespace truv {
@@ -8,17 +10,26 @@ namespace {
 
 using G = QuantityGroup;
 
+// A quantity with the stored word it prints, found in any Calculation.
+struct Word {
+  std::string_view name;
+  int row;
+  std::string_view unit;
+  G group;
+  std::function<const Real&(const Calculation&)> word;
+};
+
 // A word of the shared design quantities, named as in its block.
 #define TRUV_WORD(group, unit, block, word) \
-  ReportQuantity { #word, 0, unit, group, [](const Calculation& r) { return r.d.block.word.f(); } }
+  Word { #word, 0, unit, group, [](const Calculation& r) -> const Real& { return r.d.block.word; } }
 
 // A value held beside the blocks.
 #define TRUV_HELD(group, unit, word) \
-  ReportQuantity { #word, 0, unit, group, [](const Calculation& r) { return r.word.f(); } }
+  Word { #word, 0, unit, group, [](const Calculation& r) -> const Real& { return r.word; } }
 
-std::vector<ReportQuantity> build() {
+std::vector<Word> words() {
   // Page 1.
-  std::vector<ReportQuantity> q = {
+  std::vector<Word> q = {
       TRUV_WORD(G::kInput, "DG", com1, SITA),
       TRUV_WORD(G::kInput, "DG", com1, WSITA),
       TRUV_WORD(G::kInput, "M", com2, D),
@@ -128,7 +139,9 @@ std::vector<ReportQuantity> build() {
   for (int row = 1; row <= 9; ++row) {
     for (const auto& [name, column] : columns) {
       q.push_back({name, row, name == "Y" ? "M" : "kN/M2", G::kHorizontalPressure,
-                   [member = column, row](const Calculation& r) { return (r.d.comc.*member)[row - 1].f(); }});
+                   [member = column, row](const Calculation& r) -> const Real& {
+                     return (r.d.comc.*member)[row - 1];
+                   }});
     }
   }
 
@@ -178,6 +191,25 @@ std::vector<ReportQuantity> build() {
 #undef TRUV_WORD
 #undef TRUV_HELD
 
+// The table, each quantity read from its word's place in the Calculation
+// (found once, on a Calculation made for the purpose).
+std::vector<ReportQuantity> build() {
+  const auto probe = std::make_unique<Calculation>();
+  const char* const base = reinterpret_cast<const char*>(probe.get());
+  std::vector<ReportQuantity> table;
+  for (const Word& w : words()) {
+    const auto offset = static_cast<std::size_t>(reinterpret_cast<const char*>(&w.word(*probe)) - base);
+    ReportQuantity q{w.name, w.row, w.unit, w.group, {}, offset};
+    q.value = [offset](const Calculation& r) {
+      float v;
+      std::memcpy(&v, reinterpret_cast<const char*>(&r) + offset, sizeof v);
+      return v;
+    };
+    table.push_back(std::move(q));
+  }
+  return table;
+}
+
 }  // namespace
 
 std::string_view group_name(QuantityGroup group) {
@@ -213,10 +245,17 @@ const std::vector<ReportQuantity>& report_quantities() {
   return table;
 }
 
+bool all_finite(const Calculation& result) {
+  for (const ReportQuantity& q : report_quantities()) {
+    if (!std::isfinite(q.stored(result))) return false;
+  }
+  return true;
+}
+
 std::vector<const ReportQuantity*> non_finite_quantities(const Calculation& result) {
   std::vector<const ReportQuantity*> out;
   for (const ReportQuantity& q : report_quantities()) {
-    if (!std::isfinite(q.value(result))) out.push_back(&q);
+    if (!std::isfinite(q.stored(result))) out.push_back(&q);
   }
   return out;
 }

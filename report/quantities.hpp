@@ -2,6 +2,8 @@
 // for other output forms (JSON, CSV) and for the check of undefined results.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -46,6 +48,14 @@ struct ReportQuantity {
   QuantityGroup group = QuantityGroup::kInput;
   // The value exactly as the report prints it.
   std::function<float(const Calculation&)> value;
+  // Where the stored word lies in a Calculation: `stored(r)` is value(r)
+  // without the call through std::function.
+  std::size_t offset = 0;
+  float stored(const Calculation& r) const {
+    float v;
+    std::memcpy(&v, reinterpret_cast<const char*>(&r) + offset, sizeof v);
+    return v;
+  }
 
   // "LA", or "A0PY(3)" for a table row.
   std::string key() const;
@@ -56,6 +66,9 @@ struct ReportQuantity {
 // A1PY, B1PY for row 1, then row 2, ...).  BETA and BETA0, which the report
 // echoes twice, appear once, as the caller's values.
 const std::vector<ReportQuantity>& report_quantities();
+
+// Whether every quantity of the table is a finite number.
+bool all_finite(const Calculation& result);
 
 // The entries whose value is a NaN or an infinity, in report order.
 std::vector<const ReportQuantity*> non_finite_quantities(const Calculation& result);
