@@ -1,11 +1,17 @@
 // Benchmarks: the whole calculation of one deck (the reference deck and a
 // fixed set of varied decks), the trial-wedge search of the wing walls (as
-// prepared and as written), the results report, and a sweep of 100,000
-// decks on 1, 2, 4 and all threads.
+// prepared and as written), the results report, the JSON document, a sweep
+// row, a sweep of 100,000 decks on 1, 2, 4 and all threads and one of
+// 1,000,000 decks on all threads, and a whole single-deck process beside a
+// one-line static program.
 //
 //     cmake --preset bench && cmake --build --preset bench
 //     build/bench/bench/truv_bench
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <thread>
@@ -151,6 +157,59 @@ BENCHMARK(BM_Sweep)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A sweep of 1,000,000 decks (100 covers x 100 slopes x 100 wing-wall
+// angles), every column, to /dev/null, on one thread per core.
+void BM_SweepMillion(benchmark::State& state) {
+  truv::Options o;
+  o.sweeps = {"D=0:9.9:0.1", "NN=0.5:5.45:0.05", "WSITA=30:79.5:0.5"};
+  o.jobs = 0;
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  std::FILE* err = std::fopen("/dev/null", "w");
+  const truv::Deck deck = truv::testing::reference_deck();
+  for (auto _ : state) {
+    if (truv::run_sweep_command(deck, o, sink, err) != 0) state.SkipWithError("the sweep failed");
+  }
+  std::fclose(sink);
+  std::fclose(err);
+  state.counters["decks/s"] =
+      benchmark::Counter(1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SweepMillion)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A whole process, started and waited for, its output to /dev/null: the
+// one-line static program (argument 0) and `truv examples/reference.deck`
+// (argument 1).  Their ratio is the cost of a single-deck run beyond the
+// start of any process.
+void BM_Process(benchmark::State& state) {
+  const bool truv_run = state.range(0) == 1;
+  char program[] = TRUV_PROGRAM;
+  char one_line[] = TRUV_ONE_LINE;
+  char deck[] = TRUV_SOURCE_DIR "/examples/reference.deck";
+  char* truv_argv[] = {program, deck, nullptr};
+  char* one_line_argv[] = {one_line, nullptr};
+  char** argv = truv_run ? truv_argv : one_line_argv;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  char* envp[] = {nullptr};
+  for (auto _ : state) {
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp) != 0) {
+      state.SkipWithError("cannot start the program");
+      break;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the program failed");
+      break;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  state.SetLabel(truv_run ? "truv examples/reference.deck" : "one-line static program");
+}
+BENCHMARK(BM_Process)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -323,11 +323,11 @@ std::string json_document(const Calculation& result) {
       if (e.extra != nullptr) {
         w.num(e.extra->value(result), e.name);
       } else if (!e.column) {
-        w.num(all[e.quantities.front()].stored(result), e.name);
+        w.num(all[e.quantities.front()].value(result), e.name);
       } else {
         float v[9];
         const int n = static_cast<int>(e.quantities.size());
-        for (int i = 0; i < n; ++i) v[i] = all[e.quantities[static_cast<std::size_t>(i)]].stored(result);
+        for (int i = 0; i < n; ++i) v[i] = all[e.quantities[static_cast<std::size_t>(i)]].value(result);
         w.list(v, n, e.name);
       }
       w.text(e.after);

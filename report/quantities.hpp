@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,12 +45,11 @@ struct ReportQuantity {
   // The unit as the label prints it: "M", "kN", "kN/M2", "kNM", "DG", "-".
   std::string_view unit;
   QuantityGroup group = QuantityGroup::kInput;
-  // The value exactly as the report prints it.
-  std::function<float(const Calculation&)> value;
-  // Where the stored word lies in a Calculation: `stored(r)` is value(r)
-  // without the call through std::function.
+  // Where the stored word lies in a Calculation.
   std::size_t offset = 0;
-  float stored(const Calculation& r) const {
+
+  // The value exactly as the report prints it.
+  float value(const Calculation& r) const {
     float v;
     std::memcpy(&v, reinterpret_cast<const char*>(&r) + offset, sizeof v);
     return v;

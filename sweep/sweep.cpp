@@ -55,7 +55,7 @@ char* put_row_fields(char* p, const Calculation& result, const std::vector<std::
   p = all_finite(result) ? put_text(p, "ok") : put_text(p, "non-finite");
   for (const std::size_t k : columns) {
     *p++ = ',';
-    p = put_number(p, all[k].stored(result));
+    p = put_number(p, all[k].value(result));
   }
   return p;
 }
