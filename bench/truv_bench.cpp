@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -132,12 +133,12 @@ void BM_SweepRow(benchmark::State& state) {
 }
 BENCHMARK(BM_SweepRow);
 
-// 100 covers x 100 slopes x 10 wing-wall angles, every column, written to
-// /dev/null.  Argument: the threads (0: one per core).
-void BM_Sweep(benchmark::State& state) {
+// A sweep of the reference deck over `sweeps` (`decks` runs), every column,
+// written to /dev/null, on `jobs` threads (0: one per core).
+void RunSweep(benchmark::State& state, std::vector<std::string> sweeps, double decks, int jobs) {
   truv::Options o;
-  o.sweeps = {"D=0:9.9:0.1", "NN=0.5:5.45:0.05", "WSITA=30:75:5"};
-  o.jobs = static_cast<int>(state.range(0));
+  o.sweeps = std::move(sweeps);
+  o.jobs = jobs;
   std::FILE* sink = std::fopen("/dev/null", "w");
   std::FILE* err = std::fopen("/dev/null", "w");
   const truv::Deck deck = truv::testing::reference_deck();
@@ -147,7 +148,13 @@ void BM_Sweep(benchmark::State& state) {
   std::fclose(sink);
   std::fclose(err);
   state.counters["decks/s"] =
-      benchmark::Counter(100000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(decks * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// 100 covers x 100 slopes x 10 wing-wall angles.  Argument: the threads.
+void BM_Sweep(benchmark::State& state) {
+  RunSweep(state, {"D=0:9.9:0.1", "NN=0.5:5.45:0.05", "WSITA=30:75:5"}, 1e5,
+           static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_Sweep)
     ->Arg(1)
@@ -158,22 +165,10 @@ BENCHMARK(BM_Sweep)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// A sweep of 1,000,000 decks (100 covers x 100 slopes x 100 wing-wall
-// angles), every column, to /dev/null, on one thread per core.
+// 1,000,000 decks: 100 covers x 100 slopes x 100 wing-wall angles, on one
+// thread per core.
 void BM_SweepMillion(benchmark::State& state) {
-  truv::Options o;
-  o.sweeps = {"D=0:9.9:0.1", "NN=0.5:5.45:0.05", "WSITA=30:79.5:0.5"};
-  o.jobs = 0;
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  std::FILE* err = std::fopen("/dev/null", "w");
-  const truv::Deck deck = truv::testing::reference_deck();
-  for (auto _ : state) {
-    if (truv::run_sweep_command(deck, o, sink, err) != 0) state.SkipWithError("the sweep failed");
-  }
-  std::fclose(sink);
-  std::fclose(err);
-  state.counters["decks/s"] =
-      benchmark::Counter(1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  RunSweep(state, {"D=0:9.9:0.1", "NN=0.5:5.45:0.05", "WSITA=30:79.5:0.5"}, 1e6, 0);
 }
 BENCHMARK(BM_SweepMillion)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
