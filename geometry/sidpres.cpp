@@ -4,6 +4,25 @@
 
 namespace truv {
 
+// The square root, correctly rounded at extended precision, lies within a
+// few units of its last place of pow's result; unless it lies within 2^-40
+// of itself of a point halfway between two floats (about one value in
+// 2^16), both round to the same float, and the far slower pow is not
+// needed.
+float square_root_word(Ext q) {
+  if (!(q > 0) || !std::isfinite(q)) return static_cast<float>(std::pow(q, 0.5L));
+  const Ext s = std::sqrt(q);
+  const float f = static_cast<float>(s);
+  if (!std::isfinite(f) || f == 0) return static_cast<float>(std::pow(q, 0.5L));
+  // The halfway points below and above f, and room of 2^-40 s around them.
+  const Ext below = (static_cast<Ext>(f) - std::nextafter(f, 0.0f)) / 2.0L;
+  const Ext above = (static_cast<Ext>(std::nextafter(f, INFINITY)) - f) / 2.0L;
+  const Ext offset = s - f;  // exact: s and f are within a unit of f apart
+  const Ext room = s * 0x1p-40L;
+  if (offset > -(below - room) && offset < above - room) return f;
+  return static_cast<float>(std::pow(q, 0.5L));
+}
+
 bool SIDPRES(Design& d) {
   COM1& c1 = d.com1;
   COM2& c2 = d.com2;
@@ -67,8 +86,8 @@ bool SIDPRES(Design& d) {
   c5.APT = (c3.LA - c3.LB) * c2.B0 / 2.0;
   c5.APR = c3.LB * c2.B0;
   c5.AP = c5.APT + c5.APR;
-  c9.ALFA = std::pow(c5.AP / c5.AWA, 0.5L);
-  c9.ALFB = std::pow(c5.AP / c5.AWB, 0.5L);
+  c9.ALFA = square_root_word(c5.AP / c5.AWA);
+  c9.ALFB = square_root_word(c5.AP / c5.AWB);
   c4.HAREF = c4.HA1;
   c4.DA1 = c4.HA1 - c2.H0;
   return true;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <cstdint>
+#include <limits>
+#include <random>
 
 #include "support.hpp"
 
@@ -14,6 +18,38 @@ using testing::prepared;
 using testing::reference_deck;
 
 constexpr double kFourDecimals = 0.00005;
+
+// The shape factors come from a square root that must store the very word
+// pow(q, 0.5) stores: random quotients over the whole range, quotients whose
+// root lies at or next to a point halfway between two floats, and the
+// special values.
+TEST(SkewGeometry, SquareRootWordIsTheWordOfPow) {
+  auto same = [](Ext q) {
+    const float want = static_cast<float>(std::pow(q, 0.5L));
+    const float got = square_root_word(q);
+    return std::memcmp(&want, &got, sizeof want) == 0 || (std::isnan(want) && std::isnan(got));
+  };
+  std::mt19937_64 random(0x5a5a17);
+  int wrong = 0;
+  for (int n = 0; n < 200000; ++n) {
+    // A random extended value between 2^-300 and 2^300.
+    const Ext q = std::ldexp(static_cast<Ext>(random() | 1) / 0x1p64L, static_cast<int>(random() % 601) - 300);
+    // A root halfway between two floats, and a few units of the last place
+    // of extended precision around it.
+    const float f = std::ldexp(static_cast<float>(random() % (1u << 24) | (1u << 23)), static_cast<int>(random() % 200) - 120);
+    const Ext half = (static_cast<Ext>(f) + std::nextafter(f, INFINITY)) / 2.0L;
+    const int units = static_cast<int>(random() % 7) - 3;
+    const Ext root = units < 0 ? std::nextafter(half, 0.0L) : (units > 0 ? std::nextafter(half, INFINITY) : half);
+    if (!same(q)) ++wrong;
+    if (!same(root * root)) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+  const Ext inf = std::numeric_limits<Ext>::infinity();
+  for (const Ext q : {0.0L, -0.0L, -1.0L, 1.0L, 4.0L, 0.25L, inf, -inf, std::numeric_limits<Ext>::quiet_NaN(),
+                      std::numeric_limits<Ext>::denorm_min(), std::numeric_limits<Ext>::max(), 1e-90L, 1e90L}) {
+    EXPECT_TRUE(same(q)) << static_cast<double>(q);
+  }
+}
 
 TEST(SkewGeometry, WorkedDeckGivesEveryQuotedFigure) {
   const Design d = after_geometry(reference_deck());
