@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "loads/loads.hpp"
+#include "core/ext_math.hpp"
 
 namespace truv {
 
@@ -110,7 +111,7 @@ void EATHPWING(Design& d, float X0, float YW, float CW, Row9& XP, Row9& FL, Row9
 
   Real KA;
   {
-    const Ext t = std::tan(cb.PI / 4.0 - d.com1.PHAIR / 2.0);
+    const Ext t = tan_x(cb.PI / 4.0 - d.com1.PHAIR / 2.0);
     KA = t * t;
   }
   // Levels are a twentieth of the wall height at the root.
