@@ -1,23 +1,33 @@
 // Benchmarks: the whole calculation of one deck (the reference deck and a
 // fixed set of varied decks), the trial-wedge search of the wing walls (as
-// prepared and as written), the results report, and a sweep of 100,000
-// decks on 1, 2, 4 and all threads.
+// prepared and as written), the results report, the JSON document, a sweep
+// row, a sweep of 100,000 decks on 1, 2, 4 and all threads and one of
+// 1,000,000 decks on all threads, and a whole single-deck process beside a
+// one-line static program.
 //
 //     cmake --preset bench && cmake --build --preset bench
 //     build/bench/bench/truv_bench
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "loads/loads.hpp"
+#include "json/json.hpp"
+#include "report/quantities.hpp"
 #include "report/report.hpp"
 #include "cli/options.hpp"
 #include "cli/sweep_command.hpp"
 #include "run/truv.hpp"
 #include "support.hpp"
 #include "sweep/deck_generator.hpp"
+#include "sweep/row.hpp"
 
 namespace {
 
@@ -99,12 +109,36 @@ void BM_Report(benchmark::State& state) {
 }
 BENCHMARK(BM_Report);
 
-// 100 covers x 100 slopes x 10 wing-wall angles, every column, written to
-// /dev/null.  Argument: the threads (0: one per core).
-void BM_Sweep(benchmark::State& state) {
+void BM_JsonDocument(benchmark::State& state) {
+  const truv::Calculation r = truv::calculate_design(truv::testing::reference_deck());
+  for (auto _ : state) {
+    std::string doc = truv::json_document(r);
+    benchmark::DoNotOptimize(doc);
+  }
+}
+BENCHMARK(BM_JsonDocument);
+
+// The result part of a sweep row of every column for the reference deck:
+// the status and 230 numbers, without the calculation.
+void BM_SweepRow(benchmark::State& state) {
+  const truv::Calculation r = truv::calculate_design(truv::testing::reference_deck());
+  std::vector<std::size_t> columns(truv::report_quantities().size());
+  for (std::size_t k = 0; k < columns.size(); ++k) columns[k] = k;
+  std::vector<char> text(columns.size() * 17 + 16);
+  for (auto _ : state) {
+    char* end = truv::put_row_fields(text.data(), r, columns);
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SweepRow);
+
+// A sweep of the reference deck over `sweeps` (`decks` runs), every column,
+// written to /dev/null, on `jobs` threads (0: one per core).
+void RunSweep(benchmark::State& state, std::vector<std::string> sweeps, double decks, int jobs) {
   truv::Options o;
-  o.sweeps = {"D=0:9.9:0.1", "NN=0.5:5.45:0.05", "WSITA=30:75:5"};
-  o.jobs = static_cast<int>(state.range(0));
+  o.sweeps = std::move(sweeps);
+  o.jobs = jobs;
   std::FILE* sink = std::fopen("/dev/null", "w");
   std::FILE* err = std::fopen("/dev/null", "w");
   const truv::Deck deck = truv::testing::reference_deck();
@@ -114,7 +148,13 @@ void BM_Sweep(benchmark::State& state) {
   std::fclose(sink);
   std::fclose(err);
   state.counters["decks/s"] =
-      benchmark::Counter(100000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(decks * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// 100 covers x 100 slopes x 10 wing-wall angles.  Argument: the threads.
+void BM_Sweep(benchmark::State& state) {
+  RunSweep(state, {"D=0:9.9:0.1", "NN=0.5:5.45:0.05", "WSITA=30:75:5"}, 1e5,
+           static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_Sweep)
     ->Arg(1)
@@ -124,6 +164,47 @@ BENCHMARK(BM_Sweep)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// 1,000,000 decks: 100 covers x 100 slopes x 100 wing-wall angles, on one
+// thread per core.
+void BM_SweepMillion(benchmark::State& state) {
+  RunSweep(state, {"D=0:9.9:0.1", "NN=0.5:5.45:0.05", "WSITA=30:79.5:0.5"}, 1e6, 0);
+}
+BENCHMARK(BM_SweepMillion)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A whole process, started and waited for, its output to /dev/null: the
+// one-line static program (argument 0) and `truv examples/reference.deck`
+// (argument 1).  Their ratio is the cost of a single-deck run beyond the
+// start of any process.
+void BM_Process(benchmark::State& state) {
+  const bool truv_run = state.range(0) == 1;
+  char program[] = TRUV_PROGRAM;
+  char one_line[] = TRUV_ONE_LINE;
+  char deck[] = TRUV_SOURCE_DIR "/examples/reference.deck";
+  char* truv_argv[] = {program, deck, nullptr};
+  char* one_line_argv[] = {one_line, nullptr};
+  char** argv = truv_run ? truv_argv : one_line_argv;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  char* envp[] = {nullptr};
+  for (auto _ : state) {
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp) != 0) {
+      state.SkipWithError("cannot start the program");
+      break;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the program failed");
+      break;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  state.SetLabel(truv_run ? "truv examples/reference.deck" : "one-line static program");
+}
+BENCHMARK(BM_Process)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

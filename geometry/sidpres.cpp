@@ -1,8 +1,28 @@
 #include "geometry/sidpres.hpp"
 
 #include <cmath>
+#include "core/ext_math.hpp"
 
 namespace truv {
+
+// The square root, correctly rounded at extended precision, lies within a
+// few units of its last place of pow's result; unless it lies within 2^-40
+// of itself of a point halfway between two floats (about one value in
+// 2^16), both round to the same float, and the far slower pow is not
+// needed.
+float square_root_word(Ext q) {
+  if (!(q > 0) || !std::isfinite(q)) return static_cast<float>(std::pow(q, 0.5L));
+  const Ext s = std::sqrt(q);
+  const float f = static_cast<float>(s);
+  if (!std::isfinite(f) || f == 0) return static_cast<float>(std::pow(q, 0.5L));
+  // The halfway points below and above f, and room of 2^-40 s around them.
+  const Ext below = (static_cast<Ext>(f) - std::nextafter(f, 0.0f)) / 2.0L;
+  const Ext above = (static_cast<Ext>(std::nextafter(f, INFINITY)) - f) / 2.0L;
+  const Ext offset = s - f;  // exact: s and f are within a unit of f apart
+  const Ext room = s * 0x1p-40L;
+  if (offset > -(below - room) && offset < above - room) return f;
+  return static_cast<float>(std::pow(q, 0.5L));
+}
 
 bool SIDPRES(Design& d) {
   COM1& c1 = d.com1;
@@ -13,8 +33,8 @@ bool SIDPRES(Design& d) {
   COM9& c9 = d.com9;
   const COMB& cb = d.comb;
 
-  c1.NX = cb.NN / std::sin(static_cast<Ext>(c1.SITAR));
-  c1.NY = cb.NN / std::cos(static_cast<Ext>(c1.SITAR));
+  c1.NX = cb.NN / sin_x(c1.SITAR);
+  c1.NY = cb.NN / cos_x(c1.SITAR);
   c2.B0 = c2.B + c2.T3 + c2.T3;
   c2.H0 = c2.T1 + c2.T2 + c2.H;
 
@@ -22,8 +42,8 @@ bool SIDPRES(Design& d) {
   if (c3.LW < 0) c3.LW = 0.5 - c2.T3 + (c2.H0 - 0.2f - c2.T2) * cb.MN;
   if (c3.LW > 8.0) c3.LW = 8.0;
 
-  c3.LA = c2.B0 / 2.0 / std::tan(static_cast<Ext>(c1.SITAR)) + c2.L;
-  c3.LB = c2.L - c2.B0 / 2.0 / std::tan(static_cast<Ext>(c1.SITAR));
+  c3.LA = c2.B0 / 2.0 / tan_x(c1.SITAR) + c2.L;
+  c3.LB = c2.L - c2.B0 / 2.0 / tan_x(c1.SITAR);
 
   // The short side must be at least half the culvert length.
   if (c2.L / 2.0 > c3.LB) return false;
@@ -34,7 +54,7 @@ bool SIDPRES(Design& d) {
   c3.LB1 = (c2.D - c2.DOFF) * c1.NX;
   if (c3.LB1 > c3.LB) c3.LB1 = c3.LB;
   c3.LB2 = c3.LB - c3.LB1;
-  c3.LB11 = std::cos(static_cast<Ext>(c1.SITAR)) * c3.LW;
+  c3.LB11 = cos_x(c1.SITAR) * c3.LW;
   if (c3.LB11 > c3.LB) c3.LB11 = c3.LB;
 
   // Earth height at a point of a wall: H0 plus the smaller of the full cover
@@ -67,8 +87,8 @@ bool SIDPRES(Design& d) {
   c5.APT = (c3.LA - c3.LB) * c2.B0 / 2.0;
   c5.APR = c3.LB * c2.B0;
   c5.AP = c5.APT + c5.APR;
-  c9.ALFA = std::pow(c5.AP / c5.AWA, 0.5L);
-  c9.ALFB = std::pow(c5.AP / c5.AWB, 0.5L);
+  c9.ALFA = square_root_word(c5.AP / c5.AWA);
+  c9.ALFB = square_root_word(c5.AP / c5.AWB);
   c4.HAREF = c4.HA1;
   c4.DA1 = c4.HA1 - c2.H0;
   return true;

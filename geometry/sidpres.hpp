@@ -10,4 +10,8 @@ namespace truv {
 // stop, and the quantities after the check are left unset.
 bool SIDPRES(Design& d);
 
+// q^0.5 rounded to single precision exactly as std::pow(q, 0.5L) stored in
+// a float gives it, for every q (the shape factors ALFA and ALFB).
+float square_root_word(Ext q);
+
 }  // namespace truv

@@ -15,10 +15,6 @@ namespace truv {
 
 namespace json_internal {
 
-namespace {
-
-}  // namespace
-
 std::string quoted(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";
@@ -109,54 +105,66 @@ std::string group_key(G group) {
   return k;
 }
 
-// One named quantity: a single value, or a table column of nine rows.
-struct Entry {
-  std::string name;
-  std::string unit;
-  std::vector<float> values;
+// The fixed part of the document, laid out once: the groups in the order
+// of their first quantity, each entry with its text before and after the
+// value and where its values come from.
+struct EntryLayout {
+  std::string_view name;
+  std::string before;  // "NAME": {"value":
+  std::string after;   // , "unit": "UNIT"}
   bool column = false;
+  bool kept_on_stop = false;
+  std::vector<std::size_t> quantities;  // indices into report_quantities()
+  const Extra* extra = nullptr;         // or the extra word
 };
 
-struct Group {
+struct GroupLayout {
   G id;
-  std::vector<Entry> entries;
+  std::string head;  // ,\n  "group": {
+  std::vector<EntryLayout> entries;
 };
 
-std::vector<Group> collect(const Calculation& r) {
-  const bool stopped = r.outcome != Outcome::kOk;
-  std::vector<Group> groups;
-  auto group = [&groups](G id) -> Group& {
-    for (Group& g : groups) {
+std::vector<GroupLayout> build_layout() {
+  std::vector<GroupLayout> groups;
+  auto group = [&groups](G id) -> GroupLayout& {
+    for (GroupLayout& g : groups) {
       if (g.id == id) return g;
     }
-    return groups.emplace_back(Group{id, {}});
+    return groups.emplace_back(GroupLayout{id, ",\n  " + quoted(group_key(id)) + ": {", {}});
   };
-  auto kept = [stopped](G id, std::string_view name) {
-    if (!stopped) return true;
-    if (id == G::kInput || id == G::kConstants) return true;
-    return id == G::kGeometry && formed_before_skew_check(name);
+  auto entry = [](G id, std::string_view name, std::string_view unit, bool column) {
+    EntryLayout e;
+    e.name = name;
+    e.before = quoted(name) + ": {\"value\": ";
+    e.after = ", \"unit\": " + quoted(unit) + "}";
+    e.column = column;
+    e.kept_on_stop = id == G::kInput || id == G::kConstants ||
+                     (id == G::kGeometry && formed_before_skew_check(name));
+    return e;
   };
-
-  for (const ReportQuantity& q : report_quantities()) {
-    if (!kept(q.group, q.name)) continue;
-    Group& g = group(q.group);
-    if (q.row == 0) {
-      g.entries.push_back({std::string(q.name), std::string(q.unit), {q.value(r)}, false});
-      continue;
+  const std::vector<ReportQuantity>& all = report_quantities();
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    const ReportQuantity& q = all[k];
+    GroupLayout& g = group(q.group);
+    EntryLayout* column = nullptr;
+    if (q.row != 0) {
+      for (EntryLayout& e : g.entries) {
+        if (e.name == q.name) column = &e;
+      }
     }
-    Entry* column = nullptr;
-    for (Entry& e : g.entries) {
-      if (e.name == q.name) column = &e;
-    }
-    if (column == nullptr) {
-      column = &g.entries.emplace_back(Entry{std::string(q.name), std::string(q.unit), {}, true});
-    }
-    column->values.push_back(q.value(r));
+    if (column == nullptr) column = &g.entries.emplace_back(entry(q.group, q.name, q.unit, q.row != 0));
+    column->quantities.push_back(k);
   }
   for (const Extra& x : kExtras) {
-    if (!kept(x.group, x.name)) continue;
-    group(x.group).entries.push_back({std::string(x.name), std::string(x.unit), {x.value(r)}, false});
+    EntryLayout e = entry(x.group, x.name, x.unit, false);
+    e.extra = &x;
+    group(x.group).entries.push_back(std::move(e));
   }
+  return groups;
+}
+
+const std::vector<GroupLayout>& layout() {
+  static const std::vector<GroupLayout> groups = build_layout();
   return groups;
 }
 
@@ -164,23 +172,42 @@ std::vector<Group> collect(const Calculation& r) {
 // name of each one that is not finite.
 class Writer {
  public:
-  std::string num(float v, const std::string& name) {
-    if (!std::isfinite(v)) warnings_.push_back(name);
-    return number(v);
+  explicit Writer(std::string& out) : out_(out) {}
+
+  void text(std::string_view s) { out_.append(s); }
+
+  // v, or null: its name is then `name` with `index` in parentheses
+  // ("A0PY(3)", "equilibrium.matrix(2,5)") when there is one.
+  void num(float v, std::string_view name, std::string_view index = {}) {
+    if (!std::isfinite(v)) {
+      std::string w(name);
+      if (!index.empty()) w.append("(").append(index).append(")");
+      warnings_.push_back(std::move(w));
+      out_.append("null");
+      return;
+    }
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    (void)ec;  // 32 characters hold any float
+    out_.append(buf, end);
   }
 
-  std::string list(const float* v, int n, const std::string& name) {
-    std::string s = "[";
+  void list(const float* v, int n, std::string_view name) {
+    out_ += '[';
     for (int i = 0; i < n; ++i) {
-      if (i) s += ", ";
-      s += num(v[i], name + "(" + std::to_string(i + 1) + ")");
+      if (i) out_.append(", ");
+      char index[4];
+      const auto [end, ec] = std::to_chars(index, index + sizeof index, i + 1);
+      (void)ec;
+      num(v[i], name, std::string_view(index, static_cast<std::size_t>(end - index)));
     }
-    return s + "]";
+    out_ += ']';
   }
 
   const std::vector<std::string>& warnings() const { return warnings_; }
 
  private:
+  std::string& out_;
   std::vector<std::string> warnings_;
 };
 
@@ -193,44 +220,47 @@ std::string string_list(std::initializer_list<std::string_view> items) {
   return s + "]";
 }
 
-std::string equilibrium_block(const SpringSystem& s, Writer& w) {
+void equilibrium_block(const SpringSystem& s, Writer& w) {
+  static const std::string kNames = "{\n    \"unknowns\": " +
+                                    string_list({"DX", "DY", "DZ", "SY", "SI", "SZ"}) +
+                                    ",\n    \"units\": " +
+                                    string_list({"kN", "kN", "kN", "kNM", "kNM", "kNM"}) + ",\n";
   const EquilibriumCheck c = equilibrium_check(s);
-  const std::string p = "equilibrium.";
   auto floats = [](const std::array<Ext, 6>& v) {
     std::array<float, 6> f{};
     for (int i = 0; i < 6; ++i) f[i] = static_cast<float>(v[i]);
     return f;
   };
-  std::string b = "{\n";
-  b += "    \"unknowns\": " + string_list({"DX", "DY", "DZ", "SY", "SI", "SZ"}) + ",\n";
-  b += "    \"units\": " + string_list({"kN", "kN", "kN", "kNM", "kNM", "kNM"}) + ",\n";
-  b += "    \"matrix\": [\n";
+  w.text(kNames);
+  w.text("    \"matrix\": [\n");
   for (int i = 0; i < 6; ++i) {
-    std::array<float, 6> row{};
-    for (int j = 0; j < 6; ++j) row[j] = s.A[i + 6 * j].f();
-    std::string rows = "      [";
+    w.text("      [");
     for (int j = 0; j < 6; ++j) {
-      if (j) rows += ", ";
-      rows += w.num(row[j], p + "matrix(" + std::to_string(i + 1) + "," + std::to_string(j + 1) + ")");
+      if (j) w.text(", ");
+      const char index[] = {static_cast<char>('1' + i), ',', static_cast<char>('1' + j)};
+      w.num(s.A[i + 6 * j].f(), "equilibrium.matrix", std::string_view(index, 3));
     }
-    b += rows + (i < 5 ? "],\n" : "]\n");
+    w.text(i < 5 ? "],\n" : "]\n");
   }
-  b += "    ],\n";
+  w.text("    ],\n");
   std::array<float, 6> f{}, x{};
   for (int i = 0; i < 6; ++i) {
     f[i] = s.F[i].f();
     x[i] = s.X[i].f();
   }
-  b += "    \"loads\": " + w.list(f.data(), 6, p + "loads") + ",\n";
-  b += "    \"solution\": " + w.list(x.data(), 6, p + "solution") + ",\n";
-  b += "    \"residuals\": " + w.list(floats(c.residual).data(), 6, p + "residuals") + ",\n";
-  b += "    \"load_scale\": " + w.num(static_cast<float>(c.load_scale), p + "load_scale") + ",\n";
-  b += "    \"relative_to_loads\": " +
-       w.list(floats(c.relative_to_loads).data(), 6, p + "relative_to_loads") + ",\n";
-  b += "    \"relative_to_row\": " +
-       w.list(floats(c.relative_to_row).data(), 6, p + "relative_to_row") + "\n";
-  b += "  }";
-  return b;
+  w.text("    \"loads\": ");
+  w.list(f.data(), 6, "equilibrium.loads");
+  w.text(",\n    \"solution\": ");
+  w.list(x.data(), 6, "equilibrium.solution");
+  w.text(",\n    \"residuals\": ");
+  w.list(floats(c.residual).data(), 6, "equilibrium.residuals");
+  w.text(",\n    \"load_scale\": ");
+  w.num(static_cast<float>(c.load_scale), "equilibrium.load_scale");
+  w.text(",\n    \"relative_to_loads\": ");
+  w.list(floats(c.relative_to_loads).data(), 6, "equilibrium.relative_to_loads");
+  w.text(",\n    \"relative_to_row\": ");
+  w.list(floats(c.relative_to_row).data(), 6, "equilibrium.relative_to_row");
+  w.text("\n  }");
 }
 
 }  // namespace
@@ -238,34 +268,57 @@ std::string equilibrium_block(const SpringSystem& s, Writer& w) {
 std::string_view result_status(const Calculation& result) {
   if (result.outcome == Outcome::kSkewStop) return "skew-check-stop";
   if (result.outcome == Outcome::kRefused) return "refused";
-  if (!non_finite_quantities(result).empty()) return "non-finite";
+  if (!all_finite(result)) return "non-finite";
   return "ok";
 }
 
 std::string json_document(const Calculation& result) {
   const bool stopped = result.outcome != Outcome::kOk;
-  Writer w;
+  const std::vector<ReportQuantity>& all = report_quantities();
 
+  // The groups and the equilibrium check first, since the warnings that
+  // precede them name their values that are not finite.
   std::string body;
-  for (const Group& g : collect(result)) {
-    body += ",\n  " + quoted(group_key(g.id)) + ": {";
-    for (std::size_t k = 0; k < g.entries.size(); ++k) {
-      const Entry& e = g.entries[k];
-      const std::string value = e.column
-                                    ? w.list(e.values.data(), static_cast<int>(e.values.size()), e.name)
-                                    : w.num(e.values.front(), e.name);
-      body += (k ? ",\n    " : "\n    ") + quoted(e.name) + ": {\"value\": " + value +
-              ", \"unit\": " + quoted(e.unit) + "}";
+  body.reserve(12288);
+  Writer w(body);
+  for (const GroupLayout& g : layout()) {
+    bool first = true;
+    for (const EntryLayout& e : g.entries) {
+      if (stopped && !e.kept_on_stop) continue;
+      if (first) {
+        w.text(g.head);
+        w.text("\n    ");
+      } else {
+        w.text(",\n    ");
+      }
+      first = false;
+      w.text(e.before);
+      if (e.extra != nullptr) {
+        w.num(e.extra->value(result), e.name);
+      } else if (!e.column) {
+        w.num(all[e.quantities.front()].value(result), e.name);
+      } else {
+        float v[9];
+        const int n = static_cast<int>(e.quantities.size());
+        for (int i = 0; i < n; ++i) v[i] = all[e.quantities[static_cast<std::size_t>(i)]].value(result);
+        w.list(v, n, e.name);
+      }
+      w.text(e.after);
     }
-    body += "\n  }";
+    if (!first) w.text("\n  }");
   }
-  if (!stopped) body += ",\n  \"equilibrium\": " + equilibrium_block(result.system, w);
+  if (!stopped) {
+    w.text(",\n  \"equilibrium\": ");
+    equilibrium_block(result.system, w);
+  }
 
   // The title without the blanks that pad it to its 80 characters.
   std::string_view title(result.title.data(), result.title.size());
   while (!title.empty() && title.back() == ' ') title.remove_suffix(1);
 
-  std::string doc = "{\n";
+  std::string doc;
+  doc.reserve(body.size() + 1024);
+  doc += "{\n";
   doc += "  \"format_version\": 1,\n";
   doc += "  \"title\": " + quoted(title) + ",\n";
   doc += "  \"status\": " + quoted(result_status(result)) + ",\n";

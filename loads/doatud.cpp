@@ -128,19 +128,45 @@ constexpr double kMargin = 2.0 * kStored;
 // Absolute room for a stored value that falls below the normal range.
 constexpr double kTiny = 1e-28;
 
+// tan psi and tan(PHAIR/3) tan psi + 1 of the built-in friction angle, as
+// the search forms them: the same for every deck, formed when a plane is
+// first evaluated in full on a thread and kept for its later decks.
+struct BuiltinPsiTangents {
+  Ext tan_psi[TrialWedges::kMaxTrials];
+  Ext p_denominator[TrialWedges::kMaxTrials];
+  bool have[TrialWedges::kMaxTrials];
+};
+
+BuiltinPsiTangents& builtin_psi_tangents() {
+  thread_local BuiltinPsiTangents tangents{};
+  return tangents;
+}
+
 // Trial plane i of the search on a section of height ZW, exactly as the
 // search forms it; rise2 is (D + ZW)^2.
 Real trial_thrust(const Design& d, TrialWedges& w, int i, float ZW, Ext rise2) {
   const COMB& cb = d.comb;
   const Ext tan_omega = trial_angles().tan_omega[i];
-  if (!w.have_tan_psi[i]) {
-    const Real& psi = w.shared != nullptr ? w.shared->psi[i] : w.psi[i];
-    w.tan_psi[i] = std::tan(static_cast<Ext>(psi));
-    w.p_denominator[i] = w.tan_third * w.tan_psi[i] + 1.0;
-    w.have_tan_psi[i] = true;
+  Ext tan_psi, p_denominator;
+  if (w.shared != nullptr) {
+    // The built-in friction angle: the same for every deck, kept per thread.
+    BuiltinPsiTangents& t = builtin_psi_tangents();
+    if (!t.have[i]) {
+      t.tan_psi[i] = std::tan(static_cast<Ext>(w.shared->psi[i]));
+      t.p_denominator[i] = w.shared->tan_third * t.tan_psi[i] + 1.0;
+      t.have[i] = true;
+    }
+    tan_psi = t.tan_psi[i];
+    p_denominator = t.p_denominator[i];
+  } else {
+    if (!w.have_tan_psi[i]) {
+      w.tan_psi[i] = std::tan(static_cast<Ext>(w.psi[i]));
+      w.p_denominator[i] = w.tan_third * w.tan_psi[i] + 1.0;
+      w.have_tan_psi[i] = true;
+    }
+    tan_psi = w.tan_psi[i];
+    p_denominator = w.p_denominator[i];
   }
-  const Ext tan_psi = w.tan_psi[i];
-  const Ext p_denominator = w.p_denominator[i];
   Real X, A, B, W, P;
   X = -tan_omega * ZW / w.x_denominator[i];
   if (w.d_nn > X) {
@@ -165,6 +191,8 @@ void prepare_trial_wedges(const Design& d, TrialWedges& w) {
   const int N = plane_count(cb.PI);
   w.usable = N <= TrialWedges::kMaxTrials;
   w.trials = 0;
+  w.blocks = 0;
+  w.governing = -1;
   w.bounded = false;
   if (!w.usable) return;
 
@@ -229,7 +257,73 @@ void prepare_trial_wedges(const Design& d, TrialWedges& w) {
     w.slope_margin[i] = kMargin * size;
     w.thrust_factor[i] = g;
   }
+  for (int first = 0; first < w.trials; first += TrialWedges::kBlock) {
+    const int k = w.blocks++;
+    const int end = std::min(first + TrialWedges::kBlock, w.trials);
+    bool bounded = true, positive = true;
+    double x_min = w.x_factor[first], x_max = x_min, st = w.slope_thrust[first];
+    double sm = w.slope_margin[first], g = w.thrust_factor[first], t = angles.tan_omega_d[first];
+    for (int i = first; i < end; ++i) {
+      bounded = bounded && !std::isnan(w.x_factor[i]);
+      positive = positive && w.x_factor[i] >= 0 && w.thrust_factor[i] >= 0;
+      x_min = std::min(x_min, w.x_factor[i]);
+      x_max = std::max(x_max, w.x_factor[i]);
+      st = std::max(st, w.slope_thrust[i]);
+      sm = std::max(sm, w.slope_margin[i]);
+      g = std::max(g, w.thrust_factor[i]);
+      t = std::max(t, angles.tan_omega_d[i]);
+    }
+    w.block_bounded[k] = bounded;
+    w.block_positive[k] = positive;
+    w.block_x_min[k] = x_min;
+    w.block_x_max[k] = x_max;
+    w.block_slope_thrust[k] = st;
+    w.block_slope_margin[k] = sm;
+    w.block_thrust_factor[k] = g;
+    w.block_tan_omega[k] = t;
+  }
 }
+
+namespace {
+
+// True when no plane of block k (every plane of it bounded, ZW > 0) has an
+// upper bound, as the bounding pass forms it, at or above `lowest`, or
+// above 0: then the pass would evaluate none of them.  Each bound is formed
+// with roundings that are monotonic in its inputs, so the block's largest
+// inputs give a bound that is at least each plane's.
+//
+// On the slope (D NN > x + kMargin |x| for every plane): x = x_factor ZW is
+// at most X = x_max ZW, and kMargin |x| at most kMargin max(|x_min ZW|, X),
+// so D NN > X + that side is the test for the whole block, and the bound
+// slope_thrust ZW^2 + (slope_margin ZW^2 + kTiny) is at most the same with
+// the block's largest slope_thrust and slope_margin.
+//
+// On the level ground (D NN < x - kMargin x, all x_factor >= 0): x - side
+// is at least x_min ZW (1 - 2 kMargin) with every rounding, which D NN must
+// stay below.  With 0 <= g <= g_max and 0 <= a = (D + ZW)^2 tan omega / 2
+// <= a_max, the bound g (a - b) + kMargin g (|a| + 2 |a - b|) + kTiny is at
+// most g_max max(a_max - b, 0) + kMargin g_max (3 a_max + 2 |b|) + kTiny
+// before its few roundings, which the factor 1 + 1e-12 and a second kTiny
+// cover.
+bool block_below(const TrialWedges& w, int k, double zw, double zw2, double rise2_d, double b,
+                 double lowest) {
+  const double x_lo = w.block_x_min[k] * zw;
+  const double x_hi = w.block_x_max[k] * zw;
+  double upper;
+  if (w.d_nn_d > x_hi + kMargin * std::max(std::fabs(x_lo), std::fabs(x_hi))) {
+    upper = w.block_slope_thrust[k] * zw2 + (w.block_slope_margin[k] * zw2 + kTiny);
+  } else if (w.block_positive[k] && w.d_nn_d < x_lo * (1.0 - 3.0 * kMargin)) {
+    const double a = rise2_d * w.block_tan_omega[k] * 0.5;
+    const double g = w.block_thrust_factor[k];
+    upper = (g * std::max(a - b, 0.0) + kMargin * g * (3.0 * a + 2.0 * std::fabs(b))) * (1.0 + 1e-12) +
+            2.0 * kTiny;
+  } else {
+    return false;
+  }
+  return upper < lowest || upper <= 0;
+}
+
+}  // namespace
 
 // The thrust of each plane in closed form, with X = x_factor ZW.  A plane
 // that meets the slope has A - B = ZW X / 2 exactly, whatever the stored X
@@ -256,17 +350,12 @@ void DOATUD(const Design& d, TrialWedges& w, float ZW, Real& PH) {
     return;
   }
 
-  // First pass: an upper bound of each plane's thrust (infinite where the
-  // pass cannot tell), and the largest lower bound, which the governing
-  // thrust reaches at least; it is never below 0.
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  double upper[TrialWedges::kMaxTrials];
-  double lowest = 0;
   const double zw2 = zw * zw;
   const double rise2_d = (w.d + zw) * (w.d + zw);
   const double b = w.b_level_d;
   const TrialAngles& angles = trial_angles();
-  for (int i = 0; i < w.trials; ++i) {
+  // The bounds of plane i: false when the pass cannot bound it.
+  auto bound = [&](int i, double& upper, double& lower) {
     const double x = w.x_factor[i] * zw;
     // The stored X lies within kStored |X| of x: the side of the crest it
     // falls on must be certain.
@@ -282,23 +371,65 @@ void DOATUD(const Design& d, TrialWedges& w, float ZW, Real& PH) {
       // |p| is |g| |a - b|.
       e = kMargin * std::fabs(g) * (std::fabs(a) + 2.0 * std::fabs(a - b)) + kTiny;
     } else {
-      upper[i] = kInf;
-      continue;
+      return false;
     }
-    upper[i] = p + e;
-    lowest = std::max(lowest, p - e);
-  }
+    upper = p + e;
+    lower = p - e;
+    return true;
+  };
+  // The governing thrust does not depend on the order of the planes: a
+  // later plane replaces it only when strictly larger, equal positive
+  // thrusts are the same word, and a NaN never governs.  Whatever lower
+  // bound `lowest` is used, every plane that can govern reaches it.
+  int governing = -1;
+  auto evaluate = [&](int i) {
+    P = trial_thrust(d, w, i, ZW, rise2);
+    if (P > PHMAX) {
+      PHMAX = P;
+      governing = i;
+    }
+  };
 
-  // Second pass: the planes that may govern, exactly as written.  The
-  // governing thrust does not depend on the order of the planes: a later
-  // plane replaces it only when strictly larger, equal positive thrusts are
-  // the same word, and a NaN never governs.
-  for (int i = 0; i < w.trials; ++i) {
-    if (upper[i] >= lowest && upper[i] > 0) {
-      P = trial_thrust(d, w, i, ZW, rise2);
-      if (P > PHMAX) PHMAX = P;
+  if (w.governing >= 0 && w.governing < w.trials && zw > 0) {
+    // The plane that governed the section before first: its thrust is a
+    // lower bound of the governing one, and so is the largest lower bound
+    // of any planes bounded so far.
+    evaluate(w.governing);
+    double lowest = PHMAX.f();
+    for (int k = 0; k < w.blocks; ++k) {
+      if (w.block_bounded[k] && block_below(w, k, zw, zw2, rise2_d, b, lowest)) continue;
+      const int end = std::min((k + 1) * TrialWedges::kBlock, w.trials);
+      for (int i = k * TrialWedges::kBlock; i < end; ++i) {
+        double upper, lower;
+        if (!bound(i, upper, lower)) {
+          evaluate(i);
+        } else {
+          lowest = std::max(lowest, lower);
+          if (upper >= lowest && upper > 0) evaluate(i);
+        }
+        lowest = std::max(lowest, static_cast<double>(PHMAX.f()));
+      }
+    }
+  } else {
+    // First pass: an upper bound of each plane's thrust (infinite where the
+    // pass cannot tell), and the largest lower bound; second pass: the
+    // planes that may govern, exactly as written.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    double upper[TrialWedges::kMaxTrials];
+    double lowest = 0;
+    for (int i = 0; i < w.trials; ++i) {
+      double lower;
+      if (bound(i, upper[i], lower)) {
+        lowest = std::max(lowest, lower);
+      } else {
+        upper[i] = kInf;
+      }
+    }
+    for (int i = 0; i < w.trials; ++i) {
+      if (upper[i] >= lowest && upper[i] > 0) evaluate(i);
     }
   }
+  w.governing = governing;
   PH = PHMAX;
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "loads/loads.hpp"
+#include "core/ext_math.hpp"
 
 namespace truv {
 
@@ -180,6 +181,13 @@ void EATHPWING(Design& d, float X0, float YW, float CW, Row9& XP, Row9& FL, Row9
   const int cached = static_cast<int>(std::clamp<long long>(levels, 0, kCachedLevels));
   for (int j = 1; j <= cached; ++j) level(j, level_sl[j - 1], level_dq[j - 1], level_awa[j - 1]);
 
+  // The loop works on local copies of the words it reads and of the wall
+  // length it leaves in AWA, so that they stay in registers: a store to a
+  // word of the blocks could otherwise change any other word as far as the
+  // compiler can tell.  The values, and so every result, are the same.
+  const Real lw = LW;
+  const Real mn = cb.MN, hw1 = cb.HW1;
+  Real awa = AWA;
   Real xp, F, M, sl, dq, e, w, f, m;
   for (int i = 0; i <= 8; ++i) {
     XP[i] = static_cast<Ext>(i) * DX;
@@ -194,12 +202,12 @@ void EATHPWING(Design& d, float X0, float YW, float CW, Row9& XP, Row9& FL, Row9
       if (j <= kCachedLevels) {
         sl = level_sl[j - 1];
         dq = level_dq[j - 1];
-        AWA = level_awa[j - 1];
+        awa = level_awa[j - 1];
       } else {
-        level(j, sl, dq, AWA);
+        level(j, sl, dq, awa);
       }
 
-      loaded_width(sl, LW, xp, AWA, e, w);
+      loaded_width(sl, lw, xp, awa, e, w);
       // The spread lies beyond the wall here, and deeper levels reach less.
       if (w < 0) break;
 
@@ -208,13 +216,14 @@ void EATHPWING(Design& d, float X0, float YW, float CW, Row9& XP, Row9& FL, Row9
       F = F + f;
       M = M + m;
 
-      if (saturates && j > kCachedLevels && saturated(F, M, dq, LW)) {
+      if (saturates && j > kCachedLevels && saturated(F, M, dq, lw)) {
         // The last position leaves its last level's wall length in AWA;
         // earlier ones are overwritten by the next position's first level.
-        if (i == 8) finish_wall_length(j, levels, DZ, sl0, a, cb.HW1, cb.MN, LW, xp, AWA);
+        if (i == 8) finish_wall_length(j, levels, DZ, sl0, a, hw1, mn, lw, xp, awa);
         break;
       }
     }
+    AWA = awa;
     FL[i] = F;
     ML[i] = M;
   }

@@ -8,12 +8,15 @@
 // search and kept at extended precision, so the values the search stores
 // are the ones it stores when it forms them itself.
 //
-// A section then takes two passes.  The first bounds the thrust of every
-// trial plane from closed forms in double precision, with a rigorous margin
-// for the roundings of the stored values; the second evaluates exactly as
-// written only the planes whose bound reaches the largest lower bound (and
-// any plane the first pass cannot bound).  The others cannot exceed the
-// governing thrust, so PH is the same, bit for bit.
+// A section bounds the thrust of every trial plane from closed forms in
+// double precision, with a rigorous margin for the roundings of the stored
+// values, and evaluates exactly as written only the planes whose upper bound
+// reaches a lower bound of the governing thrust (and any plane it cannot
+// bound).  The others cannot exceed the governing thrust, so PH is the same,
+// bit for bit.  The first section takes two passes (the bounds, then the
+// planes that reach the largest lower bound of all); a later one starts
+// from the thrust of the plane that governed the section before, and skips
+// whole blocks of planes whose common upper bound stays below it.
 #pragma once
 
 #include "core/blocks.hpp"
@@ -60,6 +63,25 @@ struct TrialWedges {
   double slope_thrust[kMaxTrials];
   double slope_margin[kMaxTrials];
   double thrust_factor[kMaxTrials];
+
+  // Blocks of kBlock consecutive planes, for skipping a whole block at once
+  // (see DOATUD): whether every plane of it can be bounded, and whether its
+  // x_factor and thrust_factor are all at least 0; the least and largest
+  // x_factor, the largest slope_thrust, slope_margin, thrust_factor and
+  // tan omega of its planes.
+  static constexpr int kBlock = 8;
+  static constexpr int kMaxBlocks = (kMaxTrials + kBlock - 1) / kBlock;
+  int blocks = 0;
+  bool block_bounded[kMaxBlocks];
+  bool block_positive[kMaxBlocks];
+  double block_x_min[kMaxBlocks], block_x_max[kMaxBlocks];
+  double block_slope_thrust[kMaxBlocks], block_slope_margin[kMaxBlocks];
+  double block_thrust_factor[kMaxBlocks], block_tan_omega[kMaxBlocks];
+
+  // The plane that governed the last section searched (-1 before the
+  // first): the governing plane moves little from one section to the next,
+  // so its thrust, evaluated first, is a lower bound close to the final one.
+  int governing = -1;
 };
 
 // Forms the terms of the search from PI, PHAIR, NN, D and GS.

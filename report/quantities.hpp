@@ -2,7 +2,8 @@
 // for other output forms (JSON, CSV) and for the check of undefined results.
 #pragma once
 
-#include <functional>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,8 +45,15 @@ struct ReportQuantity {
   // The unit as the label prints it: "M", "kN", "kN/M2", "kNM", "DG", "-".
   std::string_view unit;
   QuantityGroup group = QuantityGroup::kInput;
+  // Where the stored word lies in a Calculation.
+  std::size_t offset = 0;
+
   // The value exactly as the report prints it.
-  std::function<float(const Calculation&)> value;
+  float value(const Calculation& r) const {
+    float v;
+    std::memcpy(&v, reinterpret_cast<const char*>(&r) + offset, sizeof v);
+    return v;
+  }
 
   // "LA", or "A0PY(3)" for a table row.
   std::string key() const;
@@ -56,6 +64,9 @@ struct ReportQuantity {
 // A1PY, B1PY for row 1, then row 2, ...).  BETA and BETA0, which the report
 // echoes twice, appear once, as the caller's values.
 const std::vector<ReportQuantity>& report_quantities();
+
+// Whether every quantity of the table is a finite number.
+bool all_finite(const Calculation& result);
 
 // The entries whose value is a NaN or an infinity, in report order.
 std::vector<const ReportQuantity*> non_finite_quantities(const Calculation& result);

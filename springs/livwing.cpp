@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "springs/springs.hpp"
+#include "core/ext_math.hpp"
 
 namespace truv {
 
@@ -162,7 +163,7 @@ void LIVWING(Design& d, Real& RSH, Real& EQIVM, Real& /*K1*/, SpringSystem* keep
     Real l7, tn;
     const Real b = c9.BETA0;
     l7 = LA - LB;
-    tn = std::tan(static_cast<Ext>(c1.SITAR));
+    tn = tan_x(c1.SITAR);
     const Real& l = l7;
 
     t.KX[6] = f7 * 0.5 * l * B0;

@@ -17,6 +17,7 @@
 
 #include "report/quantities.hpp"
 #include "run/truv.hpp"
+#include "sweep/row.hpp"
 
 namespace truv {
 
@@ -41,6 +42,26 @@ char* put_text(char* p, const char (&text)[N]) {
   return std::copy_n(text, N - 1, p);
 }
 
+}  // namespace
+
+char* put_row_fields(char* p, const Calculation& result, const std::vector<std::size_t>& columns) {
+  if (result.outcome != Outcome::kOk) {
+    p = result.outcome == Outcome::kSkewStop ? put_text(p, "skew-check-stop") : put_text(p, "refused");
+    return std::fill_n(p, columns.size(), ',');
+  }
+  // The status says whether any reported quantity is undefined, whichever
+  // columns are written.
+  const std::vector<ReportQuantity>& all = report_quantities();
+  p = all_finite(result) ? put_text(p, "ok") : put_text(p, "non-finite");
+  for (const std::size_t k : columns) {
+    *p++ = ',';
+    p = put_number(p, all[k].value(result));
+  }
+  return p;
+}
+
+namespace {
+
 struct Plan {
   std::vector<SweepAxis> axes;
   std::vector<std::size_t> columns;  // indices into report_quantities()
@@ -48,13 +69,10 @@ struct Plan {
   std::int64_t first = 0, last = 0;  // the runs of this part: [first, last)
 };
 
-// Room for the row of a run, and for every reported quantity.
+// Room for the row of a run.
 struct Scratch {
-  std::vector<float> values;
   std::vector<char> text;
-  explicit Scratch(const Plan& plan)
-      : values(report_quantities().size()),
-        text((plan.axes.size() + 1 + plan.columns.size()) * (kMaxNumber + 1) + 32) {}
+  explicit Scratch(const Plan& plan) : text((plan.axes.size() + 1 + plan.columns.size()) * (kMaxNumber + 1) + 32) {}
 };
 
 // Run `index` of the grid, the first axis varying slowest, as one CSV row.
@@ -77,24 +95,7 @@ void format_row(const Plan& plan, const Deck& base, const Constants& base_consta
     p = put_number(p, swept[a]);
     *p++ = ',';
   }
-  if (result.outcome != Outcome::kOk) {
-    p = result.outcome == Outcome::kSkewStop ? put_text(p, "skew-check-stop") : put_text(p, "refused");
-    p = std::fill_n(p, plan.columns.size(), ',');
-  } else {
-    // The status says whether any reported quantity is undefined, whichever
-    // columns are written.
-    const std::vector<ReportQuantity>& all = report_quantities();
-    bool finite = true;
-    for (std::size_t k = 0; k < all.size(); ++k) {
-      scratch.values[k] = all[k].value(result);
-      finite = finite && std::isfinite(scratch.values[k]);
-    }
-    p = finite ? put_text(p, "ok") : put_text(p, "non-finite");
-    for (const std::size_t k : plan.columns) {
-      *p++ = ',';
-      p = put_number(p, scratch.values[k]);
-    }
-  }
+  p = put_row_fields(p, result, plan.columns);
   *p++ = '\n';
   row.assign(scratch.text.data(), p);
 }

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <cstdint>
+#include <limits>
+#include <random>
 
+#include "core/ext_math.hpp"
 #include "support.hpp"
 
 namespace truv {
@@ -14,6 +20,57 @@ using testing::prepared;
 using testing::reference_deck;
 
 constexpr double kFourDecimals = 0.00005;
+
+// The shape factors come from a square root that must store the very word
+// pow(q, 0.5) stores: random quotients over the whole range, quotients whose
+// root lies at or next to a point halfway between two floats, and the
+// special values.
+TEST(SkewGeometry, SquareRootWordIsTheWordOfPow) {
+  auto same = [](Ext q) {
+    const float want = static_cast<float>(std::pow(q, 0.5L));
+    const float got = square_root_word(q);
+    return std::memcmp(&want, &got, sizeof want) == 0 || (std::isnan(want) && std::isnan(got));
+  };
+  std::mt19937_64 random(0x5a5a17);
+  int wrong = 0;
+  for (int n = 0; n < 200000; ++n) {
+    // A random extended value between 2^-300 and 2^300.
+    const Ext q = std::ldexp(static_cast<Ext>(random() | 1) / 0x1p64L, static_cast<int>(random() % 601) - 300);
+    // A root halfway between two floats, and a few units of the last place
+    // of extended precision around it.
+    const float f = std::ldexp(static_cast<float>(random() % (1u << 24) | (1u << 23)), static_cast<int>(random() % 200) - 120);
+    const Ext half = (static_cast<Ext>(f) + std::nextafter(f, INFINITY)) / 2.0L;
+    const int units = static_cast<int>(random() % 7) - 3;
+    const Ext root = units < 0 ? std::nextafter(half, 0.0L) : (units > 0 ? std::nextafter(half, INFINITY) : half);
+    if (!same(q)) ++wrong;
+    if (!same(root * root)) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+  const Ext inf = std::numeric_limits<Ext>::infinity();
+  for (const Ext q : {0.0L, -0.0L, -1.0L, 1.0L, 4.0L, 0.25L, inf, -inf, std::numeric_limits<Ext>::quiet_NaN(),
+                      std::numeric_limits<Ext>::denorm_min(), std::numeric_limits<Ext>::max(), 1e-90L, 1e90L}) {
+    EXPECT_TRUE(same(q)) << static_cast<double>(q);
+  }
+}
+
+// The remembered functions give the library's values bit for bit, whatever
+// the order of the arguments: repeated ones, more than it remembers, and
+// arguments that compare equal without being the same (-0 and +0).
+TEST(SkewGeometry, RememberedAngleFunctionsGiveTheLibraryValues) {
+  const Ext nan = std::numeric_limits<Ext>::quiet_NaN();
+  const Ext pool[] = {1.0471975511965976L, 0.5235987755982988L, -0.0L, 0.0L, 1e-30L,
+                      3.0L, 100.5L, 0.7853981633974483L, nan};
+  auto bits_equal = [](Ext a, Ext b) { return std::memcmp(&a, &b, 10) == 0 || (a != a && b != b); };
+  std::mt19937_64 random(0x7a17);
+  int wrong = 0;
+  for (int n = 0; n < 5000; ++n) {
+    const Ext x = pool[random() % std::size(pool)];
+    wrong += !bits_equal(tan_x(x), std::tan(x));
+    wrong += !bits_equal(sin_x(x), std::sin(x));
+    wrong += !bits_equal(cos_x(x), std::cos(x));
+  }
+  EXPECT_EQ(wrong, 0);
+}
 
 TEST(SkewGeometry, WorkedDeckGivesEveryQuotedFigure) {
   const Design d = after_geometry(reference_deck());

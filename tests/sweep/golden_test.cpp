@@ -295,6 +295,45 @@ TEST(GoldenResults, PreparedTrialWedgeSearchGivesTheSameThrust) {
   EXPECT_EQ(differ, 0);
 }
 
+// The same comparison in the order the wing-wall stage searches: the
+// sections of one wall one after the other, each starting from the plane
+// that governed the one before, upwards and then downwards again, on decks
+// of ordinary size where most blocks of planes are skipped.
+TEST(GoldenResults, PreparedTrialWedgeSearchAlongAWallGivesTheSameThrust) {
+  testing::DeckRandom r(0x5ec7105u);
+  auto uniform = [&r](double lo, double hi) {
+    return static_cast<float>(lo + (hi - lo) * static_cast<double>(r.next() >> 11) / 9007199254740992.0);
+  };
+  int differ = 0;
+  for (int n = 0; n < 600; ++n) {
+    Design d{};
+    d.comb.PI = 3.14159f;
+    const Real phai(r.one_in(2) ? 30.0f : uniform(15.0, 45.0));
+    d.com1.PHAIR = phai / 180.0 * d.comb.PI;
+    d.comb.GS = r.one_in(2) ? 19.0f : uniform(14.0, 23.0);
+    d.comb.NN = uniform(0.2, 6.0);
+    d.com2.D = r.one_in(5) ? 0.0f : uniform(0.0, 12.0);
+    const float mn = uniform(0.5, 4.0), hw1 = uniform(0.3, 1.5), lw = uniform(0.0, 8.0);
+    TrialWedges w;
+    prepare_trial_wedges(d, w);
+    ASSERT_TRUE(w.usable);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int k = 0; k <= 20; ++k) {
+        const int i = pass == 0 ? k : 20 - k;
+        const float zw = static_cast<float>(i) * lw / 20.0f / mn + hw1;
+        Real plain, prepared;
+        DOATUD(d, zw, plain);
+        DOATUD(d, w, zw, prepared);
+        if (plain.bits() != prepared.bits() && ++differ <= 5) {
+          ADD_FAILURE() << "NN " << d.comb.NN << " D " << d.com2.D << " GS " << d.comb.GS << " PHAI "
+                        << phai << " ZW " << zw << ": " << plain.f() << " vs " << prepared.f();
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differ, 0);
+}
+
 // The checksums are only as strong as the decks: the generated set must
 // keep reaching the branches it was made for.
 TEST(GoldenResults, GeneratedDecksReachEveryBranch) {
