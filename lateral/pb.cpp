@@ -1,7 +1,6 @@
 #include "lateral/lateral.hpp"
 
 #include <cmath>
-#include "core/ext_math.hpp"
 
 namespace truv {
 
@@ -16,7 +15,7 @@ void PB(Design& d) {
   COM8& c8 = d.com8;
   COM7& c7 = d.com7;
 
-  const Ext tka = tan_x(cb.PI / 4.0 - c1.PHAIR / 2.0);
+  const Ext tka = std::tan(cb.PI / 4.0 - c1.PHAIR / 2.0);
   Real KA;
   KA = tka * tka;
 
@@ -33,7 +32,7 @@ void PB(Design& d) {
   if (c3.LA2 > 0 && c3.LB2 == 0) {
     // The full cover D reaches across a width t next to side A.
     Real t;
-    t = tan_x(c1.SITAR) * c3.LA2;
+    t = std::tan(c1.SITAR) * c3.LA2;
     Real P1, E1, G1;
     DOATU(d, F(d.com4.HB1 - c2.H0), F(c2.B0 - t), c1.NY.f(), P1, E1, G1, KA.f());
     Real P2;

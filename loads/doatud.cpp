@@ -58,6 +58,9 @@ struct FrictionTerms {
   int planes = 0;
   Real psi[TrialWedges::kMaxTrials];
   double tan_psi_d[TrialWedges::kMaxTrials];
+  // tan psi and tan(PHAIR/3) tan psi + 1, as the search forms them.
+  Ext tan_psi[TrialWedges::kMaxTrials];
+  Ext p_denominator[TrialWedges::kMaxTrials];
 };
 
 namespace {
@@ -110,6 +113,8 @@ const FrictionTerms& builtin_friction() {
       const int i = t.planes++;
       t.psi[i] = t.PI / 2.0 - omega - t.PHAIR;
       t.tan_psi_d[i] = std::tan(static_cast<double>(t.psi[i].f()));
+      t.tan_psi[i] = std::tan(static_cast<Ext>(t.psi[i]));
+      t.p_denominator[i] = t.tan_third * t.tan_psi[i] + 1.0;
     }
     return t;
   }();
@@ -128,20 +133,6 @@ constexpr double kMargin = 2.0 * kStored;
 // Absolute room for a stored value that falls below the normal range.
 constexpr double kTiny = 1e-28;
 
-// tan psi and tan(PHAIR/3) tan psi + 1 of the built-in friction angle, as
-// the search forms them: the same for every deck, formed when a plane is
-// first evaluated in full on a thread and kept for its later decks.
-struct BuiltinPsiTangents {
-  Ext tan_psi[TrialWedges::kMaxTrials];
-  Ext p_denominator[TrialWedges::kMaxTrials];
-  bool have[TrialWedges::kMaxTrials];
-};
-
-BuiltinPsiTangents& builtin_psi_tangents() {
-  thread_local BuiltinPsiTangents tangents{};
-  return tangents;
-}
-
 // Trial plane i of the search on a section of height ZW, exactly as the
 // search forms it; rise2 is (D + ZW)^2.
 Real trial_thrust(const Design& d, TrialWedges& w, int i, float ZW, Ext rise2) {
@@ -149,15 +140,9 @@ Real trial_thrust(const Design& d, TrialWedges& w, int i, float ZW, Ext rise2) {
   const Ext tan_omega = trial_angles().tan_omega[i];
   Ext tan_psi, p_denominator;
   if (w.shared != nullptr) {
-    // The built-in friction angle: the same for every deck, kept per thread.
-    BuiltinPsiTangents& t = builtin_psi_tangents();
-    if (!t.have[i]) {
-      t.tan_psi[i] = std::tan(static_cast<Ext>(w.shared->psi[i]));
-      t.p_denominator[i] = w.shared->tan_third * t.tan_psi[i] + 1.0;
-      t.have[i] = true;
-    }
-    tan_psi = t.tan_psi[i];
-    p_denominator = t.p_denominator[i];
+    // The usual friction angle: the same for every deck, formed once.
+    tan_psi = w.shared->tan_psi[i];
+    p_denominator = w.shared->p_denominator[i];
   } else {
     if (!w.have_tan_psi[i]) {
       w.tan_psi[i] = std::tan(static_cast<Ext>(w.psi[i]));

@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "loads/loads.hpp"
-#include "core/ext_math.hpp"
 
 namespace truv {
 

@@ -5,7 +5,6 @@
 
 #include "loads/loads.hpp"
 #include "loads/trial_wedge.hpp"
-#include "core/ext_math.hpp"
 
 namespace truv {
 
@@ -121,16 +120,16 @@ bool PVV(Design& d) {
   }
 
   // Side A carries the earth thrust and the wheel load.
-  c8.PWAY = (FWE + FWL) * cos_x(WSITAR);
-  c8.PWAX = (FWE + FWL) * sin_x(WSITAR);
+  c8.PWAY = (FWE + FWL) * std::cos(WSITAR);
+  c8.PWAX = (FWE + FWL) * std::sin(WSITAR);
 
   // Side B carries the earth thrust only, scaled down to nothing for
   // wing-wall angles up to 45 degrees.
   Real CB;
-  CB = sin_x(WSITAR) - cos_x(WSITAR);
+  CB = std::sin(WSITAR) - std::cos(WSITAR);
   if (CB < 0) CB = 0.0f;
-  c8.PWBY = FWE * CB * cos_x(WSITAR);
-  c8.PWBX = FWE * CB * sin_x(WSITAR);
+  c8.PWBY = FWE * CB * std::cos(WSITAR);
+  c8.PWBX = FWE * CB * std::sin(WSITAR);
 
   c8.MW = MWE + MWL - MWE * CB;
   return true;

@@ -4,12 +4,10 @@
 
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <cstdint>
 #include <limits>
 #include <random>
 
-#include "core/ext_math.hpp"
 #include "support.hpp"
 
 namespace truv {
@@ -51,25 +49,6 @@ TEST(SkewGeometry, SquareRootWordIsTheWordOfPow) {
                       std::numeric_limits<Ext>::denorm_min(), std::numeric_limits<Ext>::max(), 1e-90L, 1e90L}) {
     EXPECT_TRUE(same(q)) << static_cast<double>(q);
   }
-}
-
-// The remembered functions give the library's values bit for bit, whatever
-// the order of the arguments: repeated ones, more than it remembers, and
-// arguments that compare equal without being the same (-0 and +0).
-TEST(SkewGeometry, RememberedAngleFunctionsGiveTheLibraryValues) {
-  const Ext nan = std::numeric_limits<Ext>::quiet_NaN();
-  const Ext pool[] = {1.0471975511965976L, 0.5235987755982988L, -0.0L, 0.0L, 1e-30L,
-                      3.0L, 100.5L, 0.7853981633974483L, nan};
-  auto bits_equal = [](Ext a, Ext b) { return std::memcmp(&a, &b, 10) == 0 || (a != a && b != b); };
-  std::mt19937_64 random(0x7a17);
-  int wrong = 0;
-  for (int n = 0; n < 5000; ++n) {
-    const Ext x = pool[random() % std::size(pool)];
-    wrong += !bits_equal(tan_x(x), std::tan(x));
-    wrong += !bits_equal(sin_x(x), std::sin(x));
-    wrong += !bits_equal(cos_x(x), std::cos(x));
-  }
-  EXPECT_EQ(wrong, 0);
 }
 
 TEST(SkewGeometry, WorkedDeckGivesEveryQuotedFigure) {
