@@ -77,16 +77,27 @@ class Page(unittest.TestCase):
         assert status == 0, status
 
     def wait(self, condition, what, timeout=20):
+        from selenium.common.exceptions import StaleElementReferenceException
         from selenium.webdriver.support.ui import WebDriverWait
-        WebDriverWait(self.driver, timeout, poll_frequency=0.05).until(
+        # The page redraws its tables as answers arrive: an element read
+        # while it is replaced is simply read again on the next poll.
+        WebDriverWait(self.driver, timeout, poll_frequency=0.05,
+                      ignored_exceptions=[StaleElementReferenceException]).until(
             lambda d: condition(), message="waited in vain for " + what)
 
     def by_id(self, id_):
         return self.driver.find_element("id", id_)
 
     def figure(self, group, key):
-        cells = self.driver.find_elements("css selector", "#g-%s td[data-key='%s']" % (group, key))
-        return cells[0].text if cells else None
+        from selenium.common.exceptions import StaleElementReferenceException
+        # A cell replaced between finding and reading it is looked up again.
+        for _ in range(50):
+            cells = self.driver.find_elements("css selector", "#g-%s td[data-key='%s']" % (group, key))
+            try:
+                return cells[0].text if cells else None
+            except StaleElementReferenceException:
+                continue
+        return None
 
     def drawing(self):
         return self.driver.execute_async_script(
