@@ -1,12 +1,15 @@
 // The library's public interface over the calculation and its writers.
 #include <truv/truv.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "deck/number.hpp"
 #include "drawing/svg.hpp"
+#include "geometry/sidpres.hpp"
 #include "json/json.hpp"
+#include "loads/loads.hpp"
 #include "report/quantities.hpp"
 #include "report/report.hpp"
 #include "report/warning.hpp"
@@ -149,19 +152,17 @@ std::string json(const Result& result) { return json_document(result.calculation
 
 std::string svg(const Result& result) { return culvert_svg(result.calculation()); }
 
-double wheel_load_levels(const Deck& deck, const Constants& c) {
-  // The wall is summed in levels of a twentieth of its height, from the
-  // depth a = NNW D - D + YW + 0.75 of the first level (YW = 0 for the line
-  // nearest the wall) down; the length is the geometry's (the default when
-  // negative, capped at 8 m).
-  const long double h0 = static_cast<long double>(deck.T1) + deck.T2 + deck.H;
-  long double lw = deck.LW;
-  if (lw < 0) lw = 0.5L - deck.T3 + (h0 - 0.2L - deck.T2) * deck.MN;
-  if (lw > 8.0L) lw = 8.0L;
-  const long double height = lw / deck.MN + c.HW1;
-  const long double a = deck.NNW * static_cast<long double>(deck.D) - deck.D + 0.75L;
-  const long double levels = (height - a) / (height / 20.0L);
-  return std::isfinite(levels) && levels > 0 ? static_cast<double>(levels) : 0.0;
+double wheel_load_levels(const Deck& deck, const Constants& constants) {
+  // The geometry as the run forms it (the wing-wall length after its
+  // default and cap), then the level count of each wheel line as the
+  // wheel-load kernel forms it.
+  Design d = prepared_design(deck, constants);
+  if (!SIDPRES(d)) return 0.0;
+  long long most = 0;
+  for (const float yw : wheel_line_offsets()) {
+    most = std::max(most, wheel_line(d, yw, kWheelLineCW).levels);
+  }
+  return static_cast<double>(most);
 }
 
 

@@ -32,8 +32,8 @@ bool SIDPRES(Design& d) {
   COM9& c9 = d.com9;
   const COMB& cb = d.comb;
 
-  c1.NX = cb.NN / std::sin(c1.SITAR);
-  c1.NY = cb.NN / std::cos(c1.SITAR);
+  c1.NX = cb.NN / std::sin(static_cast<Ext>(c1.SITAR));
+  c1.NY = cb.NN / std::cos(static_cast<Ext>(c1.SITAR));
   c2.B0 = c2.B + c2.T3 + c2.T3;
   c2.H0 = c2.T1 + c2.T2 + c2.H;
 
@@ -41,8 +41,8 @@ bool SIDPRES(Design& d) {
   if (c3.LW < 0) c3.LW = 0.5 - c2.T3 + (c2.H0 - 0.2f - c2.T2) * cb.MN;
   if (c3.LW > 8.0) c3.LW = 8.0;
 
-  c3.LA = c2.B0 / 2.0 / std::tan(c1.SITAR) + c2.L;
-  c3.LB = c2.L - c2.B0 / 2.0 / std::tan(c1.SITAR);
+  c3.LA = c2.B0 / 2.0 / std::tan(static_cast<Ext>(c1.SITAR)) + c2.L;
+  c3.LB = c2.L - c2.B0 / 2.0 / std::tan(static_cast<Ext>(c1.SITAR));
 
   // The short side must be at least half the culvert length.
   if (c2.L / 2.0 > c3.LB) return false;
@@ -53,7 +53,7 @@ bool SIDPRES(Design& d) {
   c3.LB1 = (c2.D - c2.DOFF) * c1.NX;
   if (c3.LB1 > c3.LB) c3.LB1 = c3.LB;
   c3.LB2 = c3.LB - c3.LB1;
-  c3.LB11 = std::cos(c1.SITAR) * c3.LW;
+  c3.LB11 = std::cos(static_cast<Ext>(c1.SITAR)) * c3.LW;
   if (c3.LB11 > c3.LB) c3.LB11 = c3.LB;
 
   // Earth height at a point of a wall: H0 plus the smaller of the full cover

@@ -32,7 +32,7 @@ void PB(Design& d) {
   if (c3.LA2 > 0 && c3.LB2 == 0) {
     // The full cover D reaches across a width t next to side A.
     Real t;
-    t = std::tan(c1.SITAR) * c3.LA2;
+    t = std::tan(static_cast<Ext>(c1.SITAR)) * c3.LA2;
     Real P1, E1, G1;
     DOATU(d, F(d.com4.HB1 - c2.H0), F(c2.B0 - t), c1.NY.f(), P1, E1, G1, KA.f());
     Real P2;

@@ -48,12 +48,12 @@ void PDD(Design& d) {
     // The cover reaches D only in a corner at the inner end of side A: take
     // off the pyramid above D over the triangle LA2 by LA2 tan(SITAR).
     Real VX;
-    VX = LA2 * LA2 * std::tan(c1.SITAR) / 2.0 * LA2 / NX / 3.0;
+    VX = LA2 * LA2 * std::tan(static_cast<Ext>(c1.SITAR)) / 2.0 * LA2 / NX / 3.0;
     VE = V0 - VX;
     c8.FV = (V0 * F0 - VX * LA2 / 4.0) / VE;
     TRUV76(d, ALF, F(VE / c5.AP));
     c8.PV = ALF * VE * cb.GS;
-    c8.EV = (V0 * E0 - VX * std::tan(c1.SITAR) * LA2 / 4.0) / VE;
+    c8.EV = (V0 * E0 - VX * std::tan(static_cast<Ext>(c1.SITAR)) * LA2 / 4.0) / VE;
   }
   if (LB2 > 0) {
     // The cover reaches D along the whole inner end: the full-cover

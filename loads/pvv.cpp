@@ -120,16 +120,16 @@ bool PVV(Design& d) {
   }
 
   // Side A carries the earth thrust and the wheel load.
-  c8.PWAY = (FWE + FWL) * std::cos(WSITAR);
-  c8.PWAX = (FWE + FWL) * std::sin(WSITAR);
+  c8.PWAY = (FWE + FWL) * std::cos(static_cast<Ext>(WSITAR));
+  c8.PWAX = (FWE + FWL) * std::sin(static_cast<Ext>(WSITAR));
 
   // Side B carries the earth thrust only, scaled down to nothing for
   // wing-wall angles up to 45 degrees.
   Real CB;
-  CB = std::sin(WSITAR) - std::cos(WSITAR);
+  CB = std::sin(static_cast<Ext>(WSITAR)) - std::cos(static_cast<Ext>(WSITAR));
   if (CB < 0) CB = 0.0f;
-  c8.PWBY = FWE * CB * std::cos(WSITAR);
-  c8.PWBX = FWE * CB * std::sin(WSITAR);
+  c8.PWBY = FWE * CB * std::cos(static_cast<Ext>(WSITAR));
+  c8.PWBX = FWE * CB * std::sin(static_cast<Ext>(WSITAR));
 
   c8.MW = MWE + MWL - MWE * CB;
   return true;

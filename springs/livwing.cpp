@@ -162,7 +162,7 @@ void LIVWING(Design& d, Real& RSH, Real& EQIVM, Real& /*K1*/, SpringSystem* keep
     Real l7, tn;
     const Real b = c9.BETA0;
     l7 = LA - LB;
-    tn = std::tan(c1.SITAR);
+    tn = std::tan(static_cast<Ext>(c1.SITAR));
     const Real& l = l7;
 
     t.KX[6] = f7 * 0.5 * l * B0;

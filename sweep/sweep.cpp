@@ -110,7 +110,6 @@ int usable_processors() {
 // The rows of one block of consecutive runs, filled by the workers in any
 // order and handed out in order.
 struct Block {
-  std::string text;  // the rows, joined
   std::vector<std::string> rows;
   std::atomic<std::int64_t> done{0};
 };

@@ -123,12 +123,12 @@ std::string json(const Result& result);
 // The drawing of `truv --svg`: one self-contained A3 SVG sheet.
 std::string svg(const Result& result);
 
-// How many levels the wheel-load kernel of the wing walls may sum for this
-// deck: an upper estimate from the wing-wall length of the geometry and the
-// wheel line nearest the wall.  The levels grow with D (1 - NNW) without
-// bound, and though the kernel stops once its sums can no longer change, a
-// deck with millions of levels can take seconds or minutes; a few hundred
-// is the usual count.  0 when the estimate is not a finite number.
+// How many levels the wheel-load kernel of the wing walls has for this deck
+// on its wheel line with the most, as the calculation counts them (0 when
+// the skew check stops the run, or the count is negative).  The levels grow
+// with D (1 - NNW) without bound; the kernel stops once its sums can no
+// longer change, but a deck with millions of levels can take a few tenths
+// of a second; a few hundred is the usual count.
 double wheel_load_levels(const Deck& deck, const Constants& constants = {});
 
 
