@@ -267,7 +267,7 @@ Checked<std::vector<std::string>> read_strings(const Json& request, const char* 
 
 // POST /api/calculate: the program's JSON document, with the report and the
 // drawing spliced in as the last members when asked for.
-Answer calculate_answer(const Json& request, const Limits& limits) {
+Answer calculate_answer(const Json& request) {
   if (auto r = unknown_member(request, {"deck", "title", "values", "constants", "include"})) {
     return refuse(*r);
   }
@@ -473,7 +473,7 @@ Answer answer(std::string_view method, std::string_view target, std::string_view
     auto request = parse_request(body);
     if (auto* r = std::get_if<Refusal>(&request)) return refuse(*r);
     const Json& doc = std::get<Json>(request);
-    if (path == "/api/calculate") return calculate_answer(doc, limits);
+    if (path == "/api/calculate") return calculate_answer(doc);
     if (path == "/api/deck") return deck_answer(doc);
     return sweep_answer(doc, limits);
   }
