@@ -31,10 +31,6 @@ bool write_all_to(int fd, std::string_view data) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Where an output lands: the file's device and inode, or for a file still
 // to be made its folder's and its name.
 struct Place {
