@@ -92,10 +92,10 @@ std::variant<CheckedOutputs, std::string> check_outputs(const std::vector<Output
     const auto refused = [&](const std::string& why) { return r.option + " '" + r.path + "' " + why; };
     const std::optional<Place> existing = r.path == "-" ? out : place_of_path(r.path);
     Place place = existing ? *existing : r.path == "-" ? Place{0, 0, "-"} : place_of_new_file(r.path);
-    // Two outputs in the report's place are one too many, even on a device.
-    if (r.path == "-") place.device = false;
     for (const auto& [other, request] : taken) {
-      if (!place.device && other == place) {
+      // On a device nothing is lost, but the report's place is taken once.
+      const bool in_report_place = r.path == "-" || request->path == "-";
+      if (other == place && (!place.device || in_report_place)) {
         return refused("and " + request->option + " '" + request->path + "' are the same file");
       }
     }
