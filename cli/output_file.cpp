@@ -153,15 +153,6 @@ std::string write_file_whole(const std::string& path, std::string_view data,
   }
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  // A short fixed-length name, not one made from the target's: a target
-  // name at the file system's limit must still have room for its temporary
-  // file.  Twelve bytes fit every POSIX file system (at least fourteen).
-  std::string temp = (slash == std::string::npos ? std::string() : folder) + ".truv.XXXXXX";
-  std::vector<char> buf(temp.begin(), temp.end());
-  buf.push_back('\0');
-  const int fd = ::mkstemp(buf.data());
-  if (fd < 0) return "cannot create " + what + " '" + path + "': " + reason_of(errno);
-  temp = buf.data();
   // The permissions a newly created file would get, or those of the file
   // it replaces.
   mode_t mode = 0;
@@ -172,6 +163,40 @@ std::string write_file_whole(const std::string& path, std::string_view data,
     ::umask(mask);
     mode = 0666 & ~mask;
   }
+#ifdef O_TMPFILE
+  // A new file, where the file system allows: written unnamed and linked
+  // under its name only when complete, so it never has a temporary name
+  // and a run killed half-way leaves nothing behind.  Any failure to link
+  // (no /proc, the name taken meanwhile) falls back to the named way.
+  if (!exists) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      if (!write_all_to(fd, data)) {
+        const int e = errno;
+        ::close(fd);
+        return "cannot write " + what + " '" + path + "': " + reason_of(e);
+      }
+      const std::string self = "/proc/self/fd/" + std::to_string(fd);
+      const bool linked =
+          ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      if (::close(fd) != 0 && linked) {
+        const int close_error = errno;
+        ::unlink(target.c_str());
+        return "cannot write " + what + " '" + path + "': " + reason_of(close_error);
+      }
+      if (linked) return {};
+    }
+  }
+#endif
+  // A short fixed-length name, not one made from the target's: a target
+  // name at the file system's limit must still have room for its temporary
+  // file.  Twelve bytes fit every POSIX file system (at least fourteen).
+  std::string temp = (slash == std::string::npos ? std::string() : folder) + ".truv.XXXXXX";
+  std::vector<char> buf(temp.begin(), temp.end());
+  buf.push_back('\0');
+  const int fd = ::mkstemp(buf.data());
+  if (fd < 0) return "cannot create " + what + " '" + path + "': " + reason_of(errno);
+  temp = buf.data();
   bool ok = ::fchmod(fd, mode) == 0 && write_all_to(fd, data);
   int e = errno;
   if (::close(fd) != 0 && ok) {

@@ -48,9 +48,10 @@ std::string write_output(const CheckedOutput& output, std::string_view data,
 
 // Writes `data` to `path` so that the file is either the whole new text or
 // left as it was: the text goes to a temporary file in the target's folder
-// under a short fixed-length name (so that every name the file system
-// accepts can be the target), which is renamed over the target only when
-// complete and removed on any failure.  A target that exists and is not a
+// (unnamed where the system allows, else under a short fixed-length name, so
+// that every name the file system accepts can be the target), which takes
+// the target's name only when complete and is removed on any failure.  A
+// target that exists and is not a
 // regular file (a terminal, a pipe) is written directly.  Returns an error
 // message, or an empty string.  `what` names the file in the messages
 // ("drawing").

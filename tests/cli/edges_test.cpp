@@ -207,6 +207,14 @@ TEST(OutputFiles, FailedDrawingLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_NE(r.err.find("cannot write drawing"), std::string::npos) << r.err;
   EXPECT_EQ(Read(svg), "the previous drawing");
   EXPECT_EQ(Listing(dir), std::vector<std::string>{"culvert.svg"});
+  // A new file that fails is not made at all.
+  const ProcessResult fresh =
+      run_process({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" --svg \"$1\" \"$2\"",
+                   TRUV_BINARY, dir + "/new.svg", reference_deck_path()},
+                  "");
+  EXPECT_EQ(fresh.status, 3) << fresh.err;
+  EXPECT_NE(fresh.err.find("cannot write drawing"), std::string::npos) << fresh.err;
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"culvert.svg"});
   std::filesystem::remove_all(dir);
 }
 
