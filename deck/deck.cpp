@@ -28,7 +28,7 @@ constexpr std::array<float Deck::*, kDeckValues> kFields = {
 
 // What the scanner hands out besides the bytes 0 to 255.
 constexpr int kEnd = -1;       // end of the input
-constexpr int kLineEnd = 256;  // LF, or CR LF
+constexpr int kLineEnd = 256;  // LF, CR LF or CR
 
 // Bytes of a stream or of a string in memory.  A stream is read through a
 // fixed buffer; a string is read in place.
@@ -130,15 +130,30 @@ class Scanner {
   }
 
  private:
+  // Every line end a deck may have: LF, CR LF, a lone CR (old Mac editors;
+  // also the last line of a CR LF file whose final line feed was lost).
+  // The CRs just before an LF end one line with it, so CR CR LF (a CR LF
+  // file copied once more in text mode) reads as LF; a run of CRs that no
+  // LF follows ends as many lines, counted rather than held.
   int fetch() {
+    if (pending_line_ends_ > 0) {
+      --pending_line_ends_;
+      return kLineEnd;
+    }
     const int c = source_.get();
     if (c == '\n') return kLineEnd;
     if (c == '\r') {
-      // CR LF; and a CR at the very end, the last line of a CR LF file
-      // whose final line feed was lost.
-      const int after = source_.peek();
-      if (after == '\n') source_.get();
-      if (after == '\n' || after == kEnd) return kLineEnd;
+      long run = 1;
+      while (source_.peek() == '\r') {
+        source_.get();
+        ++run;
+      }
+      if (source_.peek() == '\n') {
+        source_.get();
+      } else {
+        pending_line_ends_ = run - 1;
+      }
+      return kLineEnd;
     }
     return c;
   }
@@ -148,6 +163,7 @@ class Scanner {
   long last_line_length_ = 0;
   int next_ = kEnd;
   bool has_next_ = false;
+  long pending_line_ends_ = 0;
 };
 
 bool is_blank(int c) { return c == ' ' || c == '\t'; }

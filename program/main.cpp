@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <truv/truv.hpp>
 
@@ -77,13 +78,17 @@ int main(int argc, char** argv) {
     return write_all(stdout, text) ? 0 : output_failed("the version");
   }
 
-  // An output that is the input would destroy the deck before it is read.
-  if (!options.svg_path.empty() && options.svg_path != "-" && !options.deck_path.empty() &&
-      truv::same_file(options.svg_path, options.deck_path)) {
-    complain("--svg '" + options.svg_path + "' is the input deck; it would be overwritten");
+  // Every output is checked against the inputs and the other outputs
+  // before the deck is read: a drawing over the deck would destroy it.
+  std::vector<truv::OutputRequest> requests;
+  if (!options.svg_path.empty()) requests.push_back({"--svg", options.svg_path});
+  const auto checked = truv::check_outputs(requests, options.deck_path);
+  if (const auto* error = std::get_if<std::string>(&checked)) {
+    complain(*error);
     complain("try 'truv --help' for more information");
     return status(ExitStatus::kUsage);
   }
+  const truv::CheckedOutputs& outputs = std::get<truv::CheckedOutputs>(checked);
 
   // Read the deck.
   if (options.deck_path.empty() && isatty(STDIN_FILENO)) {
@@ -117,9 +122,8 @@ int main(int argc, char** argv) {
     out = truv::svg(result);
     what = "the drawing";
   } else {
-    if (!options.svg_path.empty()) {
-      const std::string error =
-          truv::write_file_whole(options.svg_path, truv::svg(result), "drawing");
+    for (const truv::CheckedOutput& output : outputs.outputs) {
+      const std::string error = truv::write_output(output, truv::svg(result), "drawing");
       if (!error.empty()) {
         complain(error);
         return status(ExitStatus::kOutputFailed);

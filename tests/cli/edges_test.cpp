@@ -9,8 +9,10 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "cli/output_file.hpp"
 #include "process.hpp"
 
 namespace truv::testing {
@@ -50,6 +52,147 @@ TEST(OutputFiles, DrawingOverTheInputDeckIsAUsageErrorAndWritesNothing) {
   std::filesystem::remove_all(dir);
 }
 
+// Inputs and outputs by every name that leads to them, the deck read from
+// standard input or named: each refusal writes nothing and leaves every file
+// as it was.  The shell line sets up the channels; $0 is the program and
+// the test runs in the folder.
+TEST(OutputFiles, DrawingOverAnInputOrAnotherOutputIsRefused) {
+  const std::string deck_text = kTitle + kReferenceValues;
+  struct Case {
+    const char* name;
+    const char* line;     // after cd to the folder
+    const char* message;  // part of standard error
+  } const cases[] = {
+      {"the deck read from standard input", "\"$0\" --svg in.deck < in.deck > out",
+       "is the input deck (read from standard input)"},
+      {"/dev/stdin", "\"$0\" --svg /dev/stdin < in.deck > out", "is the input deck"},
+      {"/dev/fd/0", "\"$0\" --svg /dev/fd/0 - < in.deck > out", "is the input deck"},
+      {"a link to standard input", "\"$0\" --svg link.svg < in.deck > out", "is the input deck"},
+      {"a pipe on standard input", "cat in.deck | \"$0\" --svg /dev/stdin > out",
+       "is the input deck"},
+      {"standard input besides a named deck", "\"$0\" --svg in.deck other.deck < in.deck > out",
+       "is standard input"},
+      {"/dev/stdout on a file", "\"$0\" --svg /dev/stdout in.deck > out",
+       "is standard output, where the report goes (--svg - writes it in place of the report)"},
+      {"/dev/fd/1 on a file", "\"$0\" --svg /dev/fd/1 in.deck > out", "is standard output"},
+      {"/dev/stdout on a pipe",
+       "s=$( { { \"$0\" --svg /dev/stdout in.deck; echo $? >&3; } | cat > out; } 3>&1 ); exit $s",
+       "is standard output"},
+      {"a link to standard output", "\"$0\" --svg out.svg in.deck > out", "is standard output"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = temp_dir();
+    write_file(dir + "/in.deck", deck_text);
+    write_file(dir + "/other.deck", deck_text);
+    std::filesystem::create_symlink("in.deck", dir + "/link.svg");
+    std::filesystem::create_symlink("out", dir + "/out.svg");
+    const ProcessResult r =
+        run_process({"/bin/sh", "-c", std::string("cd \"$1\" && ") + c.line, TRUV_BINARY, dir}, "");
+    EXPECT_EQ(r.status, 64) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(Read(dir + "/in.deck"), deck_text);
+    EXPECT_EQ(Read(dir + "/out"), "");
+    EXPECT_EQ(Listing(dir),
+              (std::vector<std::string>{"in.deck", "link.svg", "other.deck", "out", "out.svg"}));
+    std::filesystem::remove_all(dir);
+  }
+}
+
+// Standard output as the drawing: in the report's place it is written to
+// the open stream, so a file behind it holds the drawing and nothing else;
+// on a device nothing is lost and both are written as asked.
+TEST(OutputFiles, DrawingOnStandardOutputGoesToTheOpenStream) {
+  const std::string dir = temp_dir();
+  const std::string deck = reference_deck_path();
+  const std::string drawing = run_truv({"--svg", "-", deck}).out;
+  ASSERT_NE(drawing.find("</svg>\n"), std::string::npos);
+  const ProcessResult to_file = run_process(
+      {"/bin/sh", "-c", "\"$0\" --svg - \"$1\" > \"$2\"", TRUV_BINARY, deck, dir + "/f"}, "");
+  EXPECT_EQ(to_file.status, 0) << to_file.err;
+  EXPECT_EQ(Read(dir + "/f"), drawing);
+  const ProcessResult appended = run_process(
+      {"/bin/sh", "-c", "echo first > \"$2\"; \"$0\" --svg - \"$1\" >> \"$2\"", TRUV_BINARY, deck,
+       dir + "/g"},
+      "");
+  EXPECT_EQ(appended.status, 0) << appended.err;
+  EXPECT_EQ(Read(dir + "/g"), "first\n" + drawing);
+  EXPECT_EQ(run_truv({"--svg", "/dev/stdout", deck}, "", "/dev/null").status, 0);
+  std::filesystem::remove_all(dir);
+}
+
+// Names up to the file system's limit of 255 bytes, new and replaced: the
+// temporary file beside them never needs a longer name.
+TEST(OutputFiles, NamesOfEveryAllowedLengthAreWritten) {
+  const std::string dir = temp_dir();
+  for (const std::size_t length : {1u, 5u, 12u, 247u, 248u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string name = length < 5 ? std::string(length, 'b')
+                                        : std::string(length - 4, 'a') + ".svg";
+    const std::string svg = dir + "/" + name;
+    for (const char* pass : {"new", "replaced"}) {
+      SCOPED_TRACE(pass);
+      const ProcessResult r = run_truv({"--svg", svg, reference_deck_path()});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(Read(svg).find("</svg>\n"), std::string::npos);
+      EXPECT_EQ(Listing(dir), std::vector<std::string>{name});
+    }
+    std::filesystem::remove(svg);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Two outputs are never one file, however they are named; the report's
+// place is taken once.  Devices are exempt: nothing written there is lost.
+TEST(OutputFiles, TwoOutputsOnOneFileAreRefused) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/old.svg", "old");
+  std::filesystem::create_symlink("old.svg", dir + "/link");
+  struct Case {
+    std::string first, second;
+    bool refused;
+  } const cases[] = {
+      {dir + "/new.svg", dir + "/./new.svg", true},
+      {dir + "/old.svg", dir + "/link", true},
+      {"-", "-", true},
+      {"-", "/dev/stdout", true},
+      {dir + "/new.svg", dir + "/other.svg", false},
+      {"/dev/null", "/dev/null", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + " " + c.second);
+    const auto checked =
+        check_outputs({{"--svg", c.first}, {"--pdf", c.second}}, reference_deck_path());
+    if (c.refused) {
+      ASSERT_TRUE(std::holds_alternative<std::string>(checked));
+      EXPECT_NE(std::get<std::string>(checked).find("are the same file"), std::string::npos)
+          << std::get<std::string>(checked);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<CheckedOutputs>(checked));
+      EXPECT_TRUE(std::get<CheckedOutputs>(checked).report_to_stdout);
+    }
+  }
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"link", "old.svg"}));
+  std::filesystem::remove_all(dir);
+}
+
+// Decks with every line end give the report of their LF form byte for
+// byte: no CR of the deck reaches it.
+TEST(DeckInput, EveryLineEndGivesTheSameReport) {
+  const std::string lf = "'CR\nTEST'\n\n5 3 10 .5 .5 .5 3 60 60\n1 1 100 10 1.5 1 1.5 4\n";
+  const ProcessResult expected = run_truv({}, lf);
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  ASSERT_NE(expected.out.find("CRTEST"), std::string::npos);
+  for (const char* end : {"\r", "\r\n", "\r\r\n"}) {
+    std::string deck;
+    for (const char ch : lf) deck += ch == '\n' ? std::string(end) : std::string(1, ch);
+    const ProcessResult r = run_truv({}, deck);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, expected.out) << "line ends " << (end[1] == 0 ? "CR" : end);
+  }
+}
+
 TEST(OutputFiles, FailedDrawingLeavesTheOldFileAndNoTemporaryFile) {
   const std::string dir = temp_dir();
   const std::string svg = dir + "/culvert.svg";
@@ -63,6 +206,14 @@ TEST(OutputFiles, FailedDrawingLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("cannot write drawing"), std::string::npos) << r.err;
   EXPECT_EQ(Read(svg), "the previous drawing");
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"culvert.svg"});
+  // A new file that fails is not made at all.
+  const ProcessResult fresh =
+      run_process({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" --svg \"$1\" \"$2\"",
+                   TRUV_BINARY, dir + "/new.svg", reference_deck_path()},
+                  "");
+  EXPECT_EQ(fresh.status, 3) << fresh.err;
+  EXPECT_NE(fresh.err.find("cannot write drawing"), std::string::npos) << fresh.err;
   EXPECT_EQ(Listing(dir), std::vector<std::string>{"culvert.svg"});
   std::filesystem::remove_all(dir);
 }

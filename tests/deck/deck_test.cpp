@@ -428,6 +428,69 @@ TEST(DeckLayout, ByteOrderMarkAndAFinalLoneCarriageReturnAreAccepted) {
   EXPECT_EQ(e.quantity, "B");
 }
 
+// Every line end a deck may have, in the title line and among the values:
+// each form reads exactly as its LF form, values, title and the position of
+// any error alike, and no CR is left in the title.
+TEST(DeckLayout, EveryLineEndReadsAsItsLineFeedForm) {
+  // The deck with LF line ends; each LF is replaced by the forms below.
+  const std::string lf_decks[] = {
+      std::string(kHead) + kReferenceNumbers,
+      "'T'\n\n5 3 10 .5 .5 .5 3 60 60 1 1 100 10 1.5 1 1.5 4\n",
+      "\n\n'FIRST\nSECOND'\nR2\n\n5.0 3.0\n\n10.0 3*0.5\n3 60 60 1 1 100 10 1.5 1 1.5 4",
+      "'T'\nR2\n1 2\n\n3 x 5\n",     // an error: line 5, column 3
+      "'T'\nR2\n1 2 3\n",             // too few values: the end's position
+      "'OPEN\nTITLE\n",                // the closing apostrophe missing
+  };
+  struct Form {
+    const char* name;
+    std::vector<std::string> ends;  // used in turn, line after line
+  };
+  const Form forms[] = {
+      {"CR only", {"\r"}},
+      {"CR LF", {"\r\n"}},
+      {"CR CR LF", {"\r\r\n"}},
+      {"mixed", {"\r", "\r\n", "\n", "\r\r\n"}},
+      {"mixed the other way", {"\r\r\n", "\n", "\r", "\r\n"}},
+  };
+  for (const std::string& lf : lf_decks) {
+    const DeckResult expected = read_both(lf);
+    for (const Form& form : forms) {
+      SCOPED_TRACE(std::string(form.name) + ": " + lf);
+      std::string bytes;
+      std::size_t line = 0;
+      for (const char ch : lf) {
+        if (ch != '\n') {
+          bytes += ch;
+          continue;
+        }
+        std::string end = form.ends[line++ % form.ends.size()];
+        // After a lone CR, an empty line ended by LF would join it into one
+        // CR LF: such a line can only end with a CR of its own.
+        if (!bytes.empty() && bytes.back() == '\r') end = "\r";
+        bytes += end;
+      }
+      const DeckResult r = read_both(bytes);
+      expect_same(r, expected);
+      if (const auto* d = std::get_if<Deck>(&r)) {
+        EXPECT_EQ(title_of(*d).find('\r'), std::string::npos);
+      }
+    }
+  }
+  // The deck of the report that first showed the fault, by hand: title T,
+  // the reference values.
+  const Deck d = read_ok("'T'\r\r\n\r\r\n5 3 10 .5 .5 .5 3 60 60 1 1 100 10 1.5 1 1.5 4\r\r\n");
+  EXPECT_EQ(title_of(d), padded("T"));
+  EXPECT_EQ(values_of(d), values_of(testing::reference_deck()));
+  // A CR inside the title ends its line: the title continues on the next.
+  EXPECT_EQ(title_of(read_ok("'AB\rCD'\rSECOND\r" + std::string(kReferenceNumbers))),
+            padded("ABCD"));
+  // Blank CR-only lines count as lines: the second record is the empty one.
+  const DeckError e = read_error("'T'\r\r\r1 2 x\r");
+  EXPECT_EQ(e.line, 4);
+  EXPECT_EQ(e.column, 5);
+  EXPECT_EQ(e.quantity, "L");
+}
+
 // Values left over on the record of the last value: usually a decimal comma
 // or a value missing earlier.  The deck reads as before; a warning names the
 // text and where it is.

@@ -217,7 +217,11 @@ TEST(BinaryInput, ControlAndHighBytesAreRunOrRefusedWithAPrintableMessage) {
        "truv: standard input:1:1: the title must be enclosed in apostrophes\n"},
       {"NUL, CR and high bytes in the title", "'A\0B\r\xff'\nx\n"s + kNumbers, 0,
        ""},
-      {"binary second record", "'T'\n\0\xff\r\x01\x7f\n"s + kNumbers, 0, ""},
+      {"binary second record", "'T'\n\0\xff\x01\x1a\x7f\n"s + kNumbers, 0, ""},
+      // A CR ends the second record like any line end: what follows it is
+      // the first value.
+      {"CR inside the second record", "'T'\n\0\xff\r\x01\x7f\n"s + kNumbers, 255,
+       "truv: standard input:3:1: value 1 of 17 (B): '\\x01\\x7f' is not a number\n"},
   };
   for (const Case& c : cases) {
     std::string out;
