@@ -99,6 +99,21 @@ std::string shown(std::string_view s) {
   return "'" + t + "'";
 }
 
+// What the writer prints at column `c` of a line and what stands there.
+std::string layout_difference(const std::string& want, const std::string& have, std::size_t c) {
+  if (trim(want).empty()) return "expected a blank line";
+  auto word = [](const std::string& s, std::size_t at) {
+    if (at >= s.size() || s[at] == ' ') return std::string();
+    std::size_t a = at, b = at;
+    while (a > 0 && s[a - 1] != ' ') --a;
+    while (b < s.size() && s[b] != ' ') ++b;
+    return s.substr(a, b - a);
+  };
+  const std::string w = word(want, c), h = word(have, c);
+  return "expected " + (w.empty() ? std::string("a blank") : "'" + w + "'") + ", not " +
+         (h.empty() ? std::string("a blank") : shown(h)) + " (the line should read " + shown(want) + ")";
+}
+
 // A field's text read: a number with its decimals, or text (asterisks, an
 // undefined value).
 struct Printed {
@@ -186,10 +201,7 @@ bool read_page(const std::vector<Line>& lines, std::size_t& at, int p, const Lay
       const char want = c < t.text.size() ? t.text[c] : ' ';
       const char have = c < s.size() ? s[c] : ' ';
       if (want != have) {
-        f = {l.number, l.shift + static_cast<long>(c) + 1,
-             "expected " + shown(trim(t.text).empty() ? std::string_view("a blank line") : t.text) +
-                 (t.slots.empty() ? "" : " with its values")};
-        if (trim(t.text).empty()) f.message = "expected a blank line";
+        f = {l.number, l.shift + static_cast<long>(c) + 1, layout_difference(t.text, s, c)};
         return false;
       }
     }
