@@ -14,6 +14,7 @@
 
 #include "check/layout.hpp"
 #include "deck/number.hpp"
+#include "report/fields.hpp"
 #include "report/report.hpp"
 #include "report/warning.hpp"
 #include "run/truv.hpp"
@@ -182,7 +183,7 @@ bool read_page(const std::vector<Line>& lines, std::size_t& at, int p, const Lay
     const std::string& s = l.text;
     if (t.title) {
       const std::string title = s.size() > 1 ? s.substr(1) : std::string();
-      if (s.empty() || s[0] != ' ' || rtrim(title).size() > std::tuple_size_v<Title>) {
+      if ((!s.empty() && s[0] != ' ') || rtrim(title).size() > std::tuple_size_v<Title>) {
         f = {l.number, l.shift + 1, "expected the title line (a blank and up to 80 characters)"};
         return false;
       }
@@ -254,6 +255,55 @@ long long power_of_ten(int n) {
   long long p = 1;
   while (n-- > 0) p *= 10;
   return p;
+}
+
+// Every numeric field of the report against the one the program prints for
+// `c`; fills the count, the differences and the verdict of `r`.
+void compare(const Calculation& c, const Read& read, const Layout& layout, int tolerance,
+             ReportCheck& r) {
+  std::vector<std::string> fresh[2];
+  check_internal::split_pages(SS(c), fresh);
+  r.fields = 0;
+  r.within_tolerance = 0;
+  r.differences.clear();
+  bool differs = false;
+  for (int p = 0; p < 2; ++p) {
+    for (std::size_t i = 0; i < layout.pages[p].size(); ++i) {
+      for (const Slot& slot : layout.pages[p][i].slots) {
+        const std::size_t k = static_cast<std::size_t>(slot.field);
+        const Printed& old = read.fields[k];
+        const std::string field = column_text(fresh[p][i], slot);
+        Printed now;
+        if (!read_printed(field, now)) now.text = std::string(trim(field));
+        ++r.fields;
+        if (old.text == now.text) continue;
+        const FieldInfo& info = layout.fields[k];
+        FieldDifference d;
+        d.quantity = info.key;
+        d.group = info.group;
+        d.page = read.page[k];
+        d.row = info.row;
+        d.line = read.where[k]->number;
+        d.column = read.where[k]->shift + slot.start + 1;
+        d.width = slot.width;
+        d.old_text = old.text;
+        d.new_text = now.text;
+        if (old.number && now.number) {
+          const int dec = std::max(old.decimals, now.decimals);
+          d.units = now.scaled * power_of_ten(dec - now.decimals) -
+                    old.scaled * power_of_ten(dec - old.decimals);
+        }
+        d.within_tolerance = d.units && tolerance > 0 && std::llabs(*d.units) <= tolerance;
+        if (d.within_tolerance) {
+          ++r.within_tolerance;
+        } else {
+          differs = true;
+        }
+        r.differences.push_back(std::move(d));
+      }
+    }
+  }
+  r.verdict = differs ? ReportCheck::Verdict::kDiffers : ReportCheck::Verdict::kAgrees;
 }
 
 }  // namespace
@@ -354,7 +404,7 @@ ReportCheck check_report(std::string_view text, const CheckOptions& options, std
   ReportCheck r;
   r.source = std::move(source);
   r.outcome = "ok";
-  const Calculation c = calculate_design(deck, constants);
+  Calculation c = calculate_design(deck, constants);
   if (c.outcome != Outcome::kOk) {
     r.verdict = ReportCheck::Verdict::kDiffers;
     r.message = (c.outcome == Outcome::kSkewStop ? "the program stops for this deck: "
@@ -362,48 +412,23 @@ ReportCheck check_report(std::string_view text, const CheckOptions& options, std
                 stop_reason(c);
     return r;
   }
-  std::vector<std::string> fresh[2];
-  check_internal::split_pages(SS(c), fresh);
-
-  bool differs = false;
-  for (int p = 0; p < 2; ++p) {
-    for (std::size_t i = 0; i < layout.pages[p].size(); ++i) {
-      for (const Slot& slot : layout.pages[p][i].slots) {
-        const std::size_t k = static_cast<std::size_t>(slot.field);
-        const Printed& old = read.fields[k];
-        const std::string field = column_text(fresh[p][i], slot);
-        Printed now;
-        if (!read_printed(field, now)) now.text = std::string(trim(field));
-        ++r.fields;
-        if (old.text == now.text) continue;
-        const FieldInfo& info = layout.fields[k];
-        FieldDifference d;
-        d.quantity = info.key;
-        d.group = info.group;
-        d.page = read.page[k];
-        d.row = info.row;
-        d.line = read.where[k]->number;
-        d.column = read.where[k]->shift + slot.start + 1;
-        d.width = slot.width;
-        d.old_text = old.text;
-        d.new_text = now.text;
-        if (old.number && now.number) {
-          const int dec = std::max(old.decimals, now.decimals);
-          d.units = now.scaled * power_of_ten(dec - now.decimals) -
-                    old.scaled * power_of_ten(dec - old.decimals);
-        }
-        d.within_tolerance = d.units && options.tolerance > 0 &&
-                             std::llabs(*d.units) <= options.tolerance;
-        if (d.within_tolerance) {
-          ++r.within_tolerance;
-        } else {
-          differs = true;
-        }
-        r.differences.push_back(std::move(d));
+  compare(c, read, layout, options.tolerance, r);
+  if (r.verdict == ReportCheck::Verdict::kDiffers) {
+    // The report prints the wing-wall length as finally set: a deck that
+    // asked for the default length (a negative LW) prints it rounded.  When
+    // the default rounds to the printed length, the deck may have been that.
+    Deck asked = deck;
+    asked.LW = -1.0f;
+    const Calculation d = calculate_design(asked, constants);
+    if (d.outcome == Outcome::kOk && field_f(d.d.com3.LW.f(), 10, 4) == field_f(deck.LW, 10, 4)) {
+      ReportCheck with_default = r;
+      compare(d, read, layout, options.tolerance, with_default);
+      if (with_default.differences.size() < r.differences.size()) {
+        r = std::move(with_default);
+        r.message = "rebuilt with the default wing-wall length (LW negative)";
       }
     }
   }
-  r.verdict = differs ? ReportCheck::Verdict::kDiffers : ReportCheck::Verdict::kAgrees;
   return r;
 }
 

@@ -40,6 +40,7 @@ std::string check_text(const ReportCheck& c, int tolerance) {
         s += " (" + std::to_string(c.within_tolerance) + " within --tolerance " +
              std::to_string(tolerance) + ")";
       }
+      if (!c.message.empty()) s += "; " + c.message;
       return s + "\n";
     }
     case ReportCheck::Verdict::kDiffers:

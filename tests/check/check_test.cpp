@@ -52,11 +52,17 @@ TEST(CheckReport, ReportsOfATableOfDecksAgreeWithThemselves) {
     std::vector<float> changes;  // index, value pairs over the reference deck
     const char* marker;          // a text the report shows
     const char* outcome;
+    const char* note = "";
   } const cases[] = {
       {"reference", {}, "170.9996", "ok"},
       {"asterisks: a long culvert under a deep cover", {2, 50, 6, 30}, "**********", "ok"},
       {"undefined values: no springs at all", {9, 0, 10, 0}, "NaN", "ok"},
       {"default wing-wall length", {16, -1}, "", "ok"},
+      // The default LW = 0.5 - T3 + (H0 - 0.2 - T2) MN = 3.3 x 1.07 = 3.531
+      // in single precision is not the float read from "3.5310": the deck
+      // is rebuilt with the default it asked for.
+      {"default wing-wall length, printed rounded", {15, 1.07f, 16, -1}, "    3.5310", "ok",
+       "default wing-wall length"},
       {"skew stop", {7, 20}, "SKEW ANGLE", "skew-check-stop"},
   };
   for (const Case& c : cases) {
@@ -72,6 +78,7 @@ TEST(CheckReport, ReportsOfATableOfDecksAgreeWithThemselves) {
     EXPECT_EQ(k.outcome, c.outcome) << c.name;
     EXPECT_EQ(k.fields, k.outcome == std::string("ok") ? 191 : 0) << c.name;
     EXPECT_TRUE(k.differences.empty()) << c.name;
+    EXPECT_NE(k.message.find(c.note), std::string::npos) << c.name << ": " << k.message;
   }
   // A refused deck writes no report, only its message.
   const ProcessResult refused =

@@ -10,33 +10,17 @@
 #include <vector>
 
 #include "cli/process.hpp"
-#include "report/fields.hpp"
 #include "sweep/deck_generator.hpp"
 
 namespace truv {
 namespace {
-
-// Whether the input block, four decimals to a value, holds the deck and the
-// constants exactly.  A default wing-wall length, for one, is printed
-// rounded, and the deck rebuilt from it differs in the last digits.
-bool inputs_printed_exactly(const Result& r) {
-  std::vector<std::string_view> names(kDeckNames.begin(), kDeckNames.end());
-  for (const char* constant : {"GS", "GC", "K0", "PHAI"}) names.push_back(constant);
-  for (std::string_view name : names) {
-    const float v = r[name];
-    const std::string printed = field_f(v, 10, 4);
-    const auto back = read_number(printed.substr(printed.find_first_not_of(' ')));
-    if (!std::holds_alternative<float>(back) || std::get<float>(back) != v) return false;
-  }
-  return true;
-}
 
 TEST(CheckArchive, EveryReportOfAFolderOfGeneratedDecksAgrees) {
   std::vector<testing::DeckCase> cases = testing::branch_cases();
   for (const testing::DeckCase& c : testing::random_cases(300)) cases.push_back(c);
   const std::string dir = testing::temp_dir();
   std::vector<std::string> args{"check", "--jobs", "4"};
-  int written = 0, stops = 0, rounded = 0;
+  int written = 0, stops = 0, defaults = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     Constants k = cases[i].constants;
     // The report does not print the wing-wall height allowances: the
@@ -50,10 +34,7 @@ TEST(CheckArchive, EveryReportOfAFolderOfGeneratedDecksAgrees) {
       ++stops;
     }
     if (r.outcome() == Outcome::kRefused) continue;
-    if (r.outcome() == Outcome::kOk && !inputs_printed_exactly(r)) {
-      ++rounded;
-      continue;
-    }
+    defaults += cases[i].deck.LW < 0 ? 1 : 0;
     char name[32];
     std::snprintf(name, sizeof name, "/%04zu.rpt", i);
     testing::write_file(dir + name, text);
@@ -61,7 +42,8 @@ TEST(CheckArchive, EveryReportOfAFolderOfGeneratedDecksAgrees) {
     ++written;
   }
   ASSERT_GT(written, 300);
-  ASSERT_LT(rounded, 50);
+  // Decks that asked for the default wing-wall length, printed rounded.
+  ASSERT_GT(defaults, 0);
   ASSERT_GT(stops, 0);
   const testing::ProcessResult r = testing::run_truv(args);
   EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
