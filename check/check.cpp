@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -433,6 +434,10 @@ ReportCheck check_report(std::string_view text, const CheckOptions& options, std
 }
 
 ReportCheck check_report_file(const std::string& path, const CheckOptions& options) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    return unreadable(path, {0, 0, "is a folder, not a report (name its files)"});
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) return unreadable(path, {0, 0, std::string("cannot be opened: ") + std::strerror(errno)});
   std::ostringstream s;

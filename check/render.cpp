@@ -46,7 +46,7 @@ std::string check_text(const ReportCheck& c, int tolerance) {
     case ReportCheck::Verdict::kDiffers:
       break;
   }
-  if (!c.message.empty()) return c.source + ": differs: " + c.message + "\n";
+  if (c.fields == 0) return c.source + ": differs: " + c.message + "\n";
   long beyond = 0;
   for (const FieldDifference& d : c.differences) beyond += d.within_tolerance ? 0 : 1;
   std::string s = c.source + ": differs: " + std::to_string(beyond) + " of " +
@@ -55,6 +55,7 @@ std::string check_text(const ReportCheck& c, int tolerance) {
     s += " (" + std::to_string(c.within_tolerance) + " more within --tolerance " +
          std::to_string(tolerance) + ")";
   }
+  if (!c.message.empty()) s += "; " + c.message;
   s += "\n";
   char row[256];
   std::snprintf(row, sizeof row, "  %-9s %-16s %-16s %6s  %s\n", "QUANTITY", "OLD", "NEW", "UNITS",

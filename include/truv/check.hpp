@@ -40,8 +40,10 @@ struct ReportCheck {
   long fields = 0;            // numeric fields compared
   long within_tolerance = 0;  // of them, agreeing only within the tolerance
   std::vector<FieldDifference> differences;  // every field whose text differs
-  // Unreadable: where reading failed (1-based) and why; differs: why the
-  // program disagrees as a whole, when it does ("the program stops ...").
+  // Unreadable: where reading failed (1-based; 0 when the file could not
+  // be read at all) and why.  Otherwise a note on the whole: why the
+  // program disagrees as a whole ("the program stops ..."), or how the deck
+  // was rebuilt when that needed more than the printed values.
   long line = 0;
   long column = 0;
   std::string message;

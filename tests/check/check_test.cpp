@@ -285,6 +285,12 @@ TEST(CheckCommand, StatusesAndFindingsForSeveralReports) {
   EXPECT_EQ(doc["reports"][2]["line"].text, "1");
   EXPECT_EQ(doc["differ"].text, "1");
 
+  const ProcessResult missing = run_truv({"check", dir, dir + "/none.rpt", good});
+  EXPECT_EQ(missing.status, 255);
+  EXPECT_NE(missing.err.find(dir + ": is a folder"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find(dir + "/none.rpt: cannot be opened"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.out.find(good + ": agrees"), std::string::npos);
+
   const ProcessResult piped = run_truv({"check", "-"}, golden());
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.out, "standard input: agrees: 191 fields\n");
