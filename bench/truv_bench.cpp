@@ -1,7 +1,8 @@
 // Benchmarks: the whole calculation of one deck (the reference deck and a
 // fixed set of varied decks), the trial-wedge search of the wing walls (as
-// prepared and as written), the results report, the JSON document, a sweep
-// row, a sweep of 100,000 decks on 1, 2, 4 and all threads and one of
+// prepared and as written), the results report, the JSON document, the
+// check of one printed report, a sweep row, a sweep of 100,000 decks on 1,
+// 2, 4 and all threads and one of
 // 1,000,000 decks on all threads, and a whole single-deck process beside a
 // one-line static program.
 //
@@ -17,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <truv/check.hpp>
 
 #include "loads/loads.hpp"
 #include "json/json.hpp"
@@ -117,6 +120,17 @@ void BM_JsonDocument(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_JsonDocument);
+
+// `truv check` of one report: reading it back, the calculation of the
+// rebuilt deck and the comparison of its 191 fields.
+void BM_CheckReport(benchmark::State& state) {
+  const std::string report = truv::SS(truv::calculate_design(truv::testing::reference_deck()));
+  for (auto _ : state) {
+    truv::ReportCheck c = truv::check_report(report);
+    benchmark::DoNotOptimize(c);
+  }
+}
+BENCHMARK(BM_CheckReport);
 
 // The result part of a sweep row of every column for the reference deck:
 // the status and 230 numbers, without the calculation.

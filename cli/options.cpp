@@ -176,6 +176,7 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
 const char* usage_text() {
   return "Usage: truv [OPTION]... [DECK]\n"
          "  or:  truv serve [--host ADDR] [--port N]   (the web explorer; see truv serve --help)\n"
+         "  or:  truv check [OPTION]... REPORT...     (printed reports held against the program)\n"
          "Design calculation of a skew reinforced-concrete box culvert with wing walls.\n"
          "\n"
          "Reads the input deck DECK (standard input when DECK is absent or '-') and\n"

@@ -16,6 +16,7 @@
 
 #include <truv/truv.hpp>
 
+#include "cli/check_command.hpp"
 #include "cli/options.hpp"
 #include "cli/output_file.hpp"
 #include "cli/sweep_command.hpp"
@@ -61,6 +62,10 @@ int main(int argc, char** argv) {
     complain("this truv was built without 'truv serve' (it needs libboost-dev and nlohmann-json3-dev)");
     return status(ExitStatus::kUsage);
 #endif
+  }
+
+  if (argc > 1 && std::string_view(argv[1]) == "check") {
+    return truv::check_main(argc - 1, argv + 1, stdin, stdout, stderr);
   }
 
   const auto parsed = truv::parse_options(argc, argv);

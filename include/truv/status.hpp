@@ -16,6 +16,7 @@ enum class ExitStatus : int {
   kOutputFailed = 3,  // the output could not be written whole
   kNoResources = 4,   // a sweep ran out of memory: its table is incomplete
   kRefused = 5,       // the deck cannot be calculated in bounded time: no report
+  kDiffers = 6,       // truv check: a report's figures differ from the program's
   kUsage = 64,        // bad command line
   kBadDeck = 255,     // unreadable input deck
 };
