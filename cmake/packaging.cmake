@@ -30,26 +30,27 @@ file(GLOB _example_decks CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.deck
 install(FILES ${_example_decks} DESTINATION ${CMAKE_INSTALL_DATADIR}/truv/examples COMPONENT program)
 
 if(TRUV_BUILD_TESTS)
+  # The manual page against the help texts, and that check itself on a
+  # page with gaps; the completion called as bash calls it; an install of
+  # the program component as a user gets it.
   find_program(TRUV_BASH bash)
   find_package(Python3 COMPONENTS Interpreter)
-  if(Python3_Interpreter_FOUND)
+  if(Python3_Interpreter_FOUND AND TRUV_BASH)
+    set(_checker ${PROJECT_SOURCE_DIR}/tests/packaging/man_page_options.py)
     add_test(NAME man_page_options
-      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/packaging/man_page_options.py
-              $<TARGET_FILE:truv> ${TRUV_MAN_PAGE})
-  else()
-    message(WARNING "python3 not found: the manual page is not checked against the help")
-  endif()
-  if(TRUV_BASH)
+      COMMAND ${Python3_EXECUTABLE} ${_checker} $<TARGET_FILE:truv> ${PROJECT_SOURCE_DIR}/man/truv.1)
     add_test(NAME man_page_options_catches_gaps
       COMMAND ${TRUV_BASH} ${PROJECT_SOURCE_DIR}/tests/packaging/man_page_gaps_test.sh
-              ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/packaging/man_page_options.py
-              $<TARGET_FILE:truv> ${TRUV_MAN_PAGE})
+              ${Python3_EXECUTABLE} ${_checker} $<TARGET_FILE:truv> ${PROJECT_SOURCE_DIR}/man/truv.1)
     add_test(NAME bash_completion
       COMMAND ${TRUV_BASH} --norc --noprofile ${PROJECT_SOURCE_DIR}/tests/packaging/completion_test.sh
               ${PROJECT_SOURCE_DIR}/completion/truv.bash $<TARGET_FILE:truv> ${PROJECT_SOURCE_DIR})
     add_test(NAME installed_tool
       COMMAND ${TRUV_BASH} ${PROJECT_SOURCE_DIR}/tests/packaging/installed_test.sh
               ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  else()
+    message(WARNING "python3 or bash not found: the manual page, the completion and the install "
+                    "are not tested")
   endif()
 endif()
 

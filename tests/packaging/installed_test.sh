@@ -19,6 +19,7 @@ page=$(ls "$prefix"/share/man/man1/truv.1*) || fail "no manual page in share/man
 [[ ! -e $prefix/include && ! -e $prefix/lib ]] || fail "the program component installs $(ls "$prefix")"
 
 # man finds the page by name on the installed MANPATH, and it renders.
+command -v man >/dev/null || fail "man is needed for this test (Debian: man-db)"
 found=$(MANPATH="$prefix/share/man" man -w truv) || fail "man -w truv finds no page under $prefix/share/man"
 [[ $found == "$page" ]] || fail "man -w truv finds $found, not $page"
 text=$(MANPATH="$prefix/share/man" MANWIDTH=80 man -P cat truv 2>&1) || fail "man truv: $text"
