@@ -148,6 +148,7 @@ _truv() {
   local breaks=${COMP_WORDBREAKS// /}
   breaks=${breaks//$'\t'/}
   breaks=${breaks//$'\n'/}
+  [[ -n $breaks ]] || return 0
   local cut=${typed%[$breaks]*}
   if [[ $cut != "$typed" ]]; then
     cut=${#cut}
