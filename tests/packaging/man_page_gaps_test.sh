@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The check of the manual page against the help catches what is missing and
 # says where: run on a stand-in truv whose help has an option, an exit status
-# and a command more than the page documents, and on a page with an option
+# and a command (names no real truv will have) more than the page documents, and on a page with an option
 # the help does not list.  Usage: man_page_gaps_test.sh PYTHON CHECKER TRUV MAN_PAGE
 set -uo pipefail
 python=$1 checker=$2 program=$3 page=$4
@@ -10,14 +10,14 @@ trap 'rm -rf "$work"' EXIT
 
 cat >"$work/truv" <<STUB
 #!/bin/sh
-if [ "\$1" = check ]; then
-  printf 'Usage: truv check [OPTION]... REPORT...\n  --tolerance N   digits that may differ\n'
+if [ "\$1" = imagine ]; then
+  printf 'Usage: truv imagine [OPTION]... THING...\n  --vividness N   how vivid\n'
   exit 0
 fi
 "$program" "\$@" || exit \$?
 if [ "\$1" = --help ]; then
-  printf '  or:  truv check [OPTION]... REPORT...\n'
-  printf 'More options:\n  --quantities        print the quantity catalogue\n'
+  printf '  or:  truv imagine [OPTION]... THING...\n'
+  printf 'More options:\n  --imaginary         an option no page documents\n'
   printf 'More statuses:\n'
 fi
 STUB
@@ -30,11 +30,11 @@ status=$?
 echo "$output"
 [[ $status -ne 0 ]] || { echo "FAIL: the checker passed a page with gaps"; failures=1; }
 for expected in \
-  "FAIL: --quantities: listed by 'truv --help' but not in $work/truv.1 (.SH OPTIONS: add a .TP entry whose tag line names --quantities)" \
+  "FAIL: --imaginary: listed by 'truv --help' but not in $work/truv.1 (.SH OPTIONS: add a .TP entry whose tag line names --imaginary)" \
   "FAIL: --part: listed by 'truv --help' but not in $work/truv.1 (.SH OPTIONS: add a .TP entry whose tag line names --part)" \
   "FAIL: --parts: in $work/truv.1 (.SH OPTIONS) but not listed by 'truv --help'" \
-  "FAIL: truv check: named by 'truv --help' but $work/truv.1 has no .SS \"truv check ...\" section under .SH COMMANDS" \
-  "FAIL: --tolerance: listed by 'truv check --help' but not in $work/truv.1 (.SS \"truv check\" under .SH COMMANDS: add a .TP entry whose tag line names --tolerance)"; do
+  "FAIL: truv imagine: named by 'truv --help' but $work/truv.1 has no .SS \"truv imagine ...\" section under .SH COMMANDS" \
+  "FAIL: --vividness: listed by 'truv imagine --help' but not in $work/truv.1 (.SS \"truv imagine\" under .SH COMMANDS: add a .TP entry whose tag line names --vividness)"; do
   grep -qxF -- "$expected" <<<"$output" || { echo "MISSING MESSAGE: $expected"; failures=1; }
 done
 # The real program and its page agree, so nothing else is reported.
