@@ -73,8 +73,12 @@ const std::vector<Quantity>& quantities() {
 }
 
 Result calculate(const Deck& deck, const Constants& constants) {
+  return calculate(deck, constants, {});
+}
+
+Result calculate(const Deck& deck, const Constants& constants, std::string_view reader_note) {
   auto c = std::make_shared<Calculated>();
-  static_cast<Calculation&>(*c) = calculate_design(deck, constants);
+  static_cast<Calculation&>(*c) = calculate_design(deck, constants, reader_note);
   c->deck = deck;
   c->constants = constants;
   Result r;
@@ -129,6 +133,8 @@ EquilibriumCheck Result::equilibrium() const {
   if (c_->outcome != Outcome::kOk) return {};
   return equilibrium_check(c_->system);
 }
+
+const std::vector<DomainWarning>& Result::warnings() const { return c_->warnings; }
 
 const Deck& Result::deck() const { return calculated_of(*this).deck; }
 const Constants& Result::constants() const { return calculated_of(*this).constants; }

@@ -329,9 +329,18 @@ std::string json_document(const Calculation& result) {
     const std::string text = non_finite_warning(result);
     if (!text.empty()) doc += "  \"warning_text\": " + quoted(text) + ",\n";
   }
+  // The names of the values that are not finite, then the reason of each
+  // condition of the method the deck fails; those again with their ids.
   doc += "  \"warnings\": [";
-  for (std::size_t i = 0; i < w.warnings().size(); ++i) {
-    doc += (i ? ", " : "") + quoted(w.warnings()[i]);
+  const char* comma = "";
+  for (const std::string& name : w.warnings()) doc += comma + quoted(name), comma = ", ";
+  for (const DomainWarning& d : result.warnings) doc += comma + quoted(d.reason), comma = ", ";
+  doc += "],\n  \"domain_warnings\": [";
+  comma = "";
+  for (const DomainWarning& d : result.warnings) {
+    doc += comma;
+    doc += "{\"id\": " + quoted(d.id) + ", \"reason\": " + quoted(d.reason) + "}";
+    comma = ", ";
   }
   doc += "]";
   doc += body;

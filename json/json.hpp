@@ -16,7 +16,9 @@ namespace truv {
 // unit), the design words the report leaves out, and the equilibrium check
 // of the compatibility system.  Every number is the stored single-precision
 // value in the shortest form that reads back to the same float; a value
-// that is not a finite number is null and is named in "warnings".  On the
+// that is not a finite number is null and is named in "warnings", which
+// then gives the reason of each condition of the method the deck fails
+// (those again, with their ids, in "domain_warnings").  On the
 // skew stop the document holds the input, the constants and the geometry
 // computed up to the check, and no results.
 std::string json_document(const Calculation& result);

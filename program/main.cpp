@@ -109,12 +109,16 @@ int main(int argc, char** argv) {
     complain(truv::describe(*error, source));
     return status(ExitStatus::kBadDeck);
   }
-  if (!leftover.empty()) complain(source + ":" + leftover);
+  // Values left over are named with the file they are in.
+  const std::string note = leftover.empty() ? std::string() : source + ":" + leftover;
   const truv::Deck& deck = std::get<truv::Deck>(read);
 
-  if (!options.sweeps.empty()) return truv::run_sweep_command(deck, options, stdout, stderr);
+  if (!options.sweeps.empty()) {
+    if (!note.empty()) complain(note);
+    return truv::run_sweep_command(deck, options, stdout, stderr);
+  }
 
-  const truv::Result result = truv::calculate(deck, options.constants);
+  const truv::Result result = truv::calculate(deck, options.constants, note);
   const bool json = options.format == truv::OutputFormat::kJson;
   const bool stopped = result.outcome() == truv::Outcome::kSkewStop;
   const bool refused = result.outcome() == truv::Outcome::kRefused;
@@ -145,6 +149,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!write_all(stdout, out)) return output_failed(what);
+  for (const truv::DomainWarning& w : result.warnings()) complain("warning: " + w.reason);
 
   if (result.outcome() == truv::Outcome::kRefused) {
     complain(source + ": " + result.warning());

@@ -4,6 +4,7 @@
 #include "geometry/sidpres.hpp"
 #include "lateral/lateral.hpp"
 #include "loads/loads.hpp"
+#include "run/domain.hpp"
 #include "springs/springs.hpp"
 
 namespace truv {
@@ -76,7 +77,8 @@ Outcome TRUV(Design& d, float B, float H, float D, float DOFF, float L, float T1
   return Outcome::kOk;
 }
 
-Calculation calculate_design(const Deck& deck, const Constants& constants) {
+Calculation calculate_design(const Deck& deck, const Constants& constants,
+                             std::string_view reader_note) {
   Calculation r;
   Design& d = r.d;
   r.title = deck.title;
@@ -87,6 +89,9 @@ Calculation calculate_design(const Deck& deck, const Constants& constants) {
   r.outcome = TRUV(d, deck.B, deck.H, deck.D, kDOFF, deck.L, deck.T1, deck.T2, deck.T3, deck.PL,
                    deck.PHL, deck.SITA, deck.WSITA, deck.BETA0, deck.BETA, d.comd.RSH, r.EQIVM,
                    r.K1, &r.system);
+  // The geometry's words are stored once, by its stage, so they are what
+  // the later stages started from.
+  r.warnings = domain_warnings(deck, d, r.outcome != Outcome::kSkewStop, reader_note);
   return r;
 }
 

@@ -31,6 +31,7 @@
 
 #include <truv/constants.hpp>
 #include <truv/deck.hpp>
+#include <truv/domain.hpp>
 #include <truv/equilibrium.hpp>
 #include <truv/status.hpp>
 #include <truv/sweep.hpp>
@@ -93,6 +94,9 @@ class Result {
   std::string warning() const;
   // The equilibrium check of the spring system (zeros after the skew stop).
   EquilibriumCheck equilibrium() const;
+  // The conditions of the method that the deck fails, one warning each
+  // (empty for a deck inside them); the figures are the same either way.
+  const std::vector<DomainWarning>& warnings() const;
 
   const Deck& deck() const;
   const Constants& constants() const;
@@ -101,13 +105,18 @@ class Result {
   const Calculation& calculation() const { return *c_; }
 
  private:
-  friend Result calculate(const Deck& deck, const Constants& constants);
+  friend Result calculate(const Deck& deck, const Constants& constants,
+                          std::string_view reader_note);
   std::shared_ptr<const Calculation> c_;
 };
 
 // Runs one deck with the given constants.  Pure and re-entrant: no I/O, no
 // shared state; safe to call from several threads at once.
 Result calculate(const Deck& deck, const Constants& constants = {});
+// The same for a deck whose reader left a note on values after the
+// seventeenth (read_deck's `warning`): it becomes the result's
+// "values-left-over" warning.
+Result calculate(const Deck& deck, const Constants& constants, std::string_view reader_note);
 
 // The two-page results report as written to a file (CR LF line ends, the
 // page eject CR FF); after the skew stop, the two lines the program writes

@@ -20,12 +20,13 @@ from typing import Any, Iterable, NamedTuple, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
-from ._errors import DeckError
+from ._errors import DeckError, DeckWarning
 from . import _truv
-from ._truv import Deck, Equilibrium, Result
+from ._truv import Deck, DomainWarning, Equilibrium, Result
 
 __all__ = [
-    "CONSTANTS", "DECK_NAMES", "Constant", "Deck", "DeckError", "Equilibrium", "QUANTITIES",
+    "CONSTANTS", "DECK_NAMES", "Constant", "Deck", "DeckError", "DeckWarning", "DomainWarning",
+    "Equilibrium", "QUANTITIES",
     "Quantity", "Result", "TABLE_NAMES", "__version__", "calculate", "read_deck", "sweep",
 ]
 
@@ -69,7 +70,9 @@ def read_deck(path_or_text: PathOrText) -> Deck:
     ``path_or_text`` is a file name (a ``str`` without a line end, or a path
     object) or the deck itself (``bytes``, or a ``str`` with a line end).
     Raises DeckError, whose message is the program's: it names the file, or
-    ``standard input`` for a deck given as text.
+    ``standard input`` for a deck given as text.  Values left over after the
+    seventeenth give a DeckWarning (``warnings.warn``) with the program's
+    message; the deck is returned as the program reads it.
     """
     if isinstance(path_or_text, (bytes, bytearray)):
         return _truv.read_deck_bytes(bytes(path_or_text), "standard input")

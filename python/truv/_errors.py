@@ -1,4 +1,4 @@
-"""The exception of an unreadable deck."""
+"""The exception of an unreadable deck, and the warning of a doubtful one."""
 
 from __future__ import annotations
 
@@ -43,3 +43,10 @@ class DeckError(ValueError):
 
 def _rebuild(description: str, attributes: dict) -> DeckError:
     return DeckError(description, **attributes)
+
+
+class DeckWarning(UserWarning):
+    """A deck that was read, but with values left over after the seventeenth
+    (most often a decimal comma, ``1,5`` for ``1.5``, or a value left out, so
+    that the values after it are shifted).  ``str(warning)`` is the program's
+    message, ``SOURCE:LINE:COLUMN: MESSAGE``."""

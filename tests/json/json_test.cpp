@@ -107,7 +107,7 @@ TEST_F(ReferenceDocument, GroupsFollowTheReportWithUnitsAndTablesOfNineRows) {
   std::vector<std::string> keys;
   for (const auto& m : doc_.members) keys.push_back(m.first);
   const std::vector<std::string> expected = {
-      "format_version", "title", "status", "warnings", "input", "constants", "geometry",
+      "format_version", "title", "status", "warnings", "domain_warnings", "input", "constants", "geometry",
       "wing_walls", "resultants", "vertical_loads", "heights", "coefficients", "displacement",
       "residual", "horizontal_pressure", "cover_depth", "equivalent_coefficients",
       "vertical_pressure", "zone_widths", "bottom_slab_reaction", "equilibrium"};
@@ -259,8 +259,14 @@ TEST(JsonUndefinedResults, NullsAreNamedInWarningsAndTheStatusSaysSo) {
       }
     }
   }
+  // After the names of the nulls, the reason of the zero coefficient.
   std::set<std::string> warnings;
   for (const Json& w : doc["warnings"].items) warnings.insert(w.text);
+  ASSERT_EQ(doc["domain_warnings"].items.size(), 1u);
+  EXPECT_EQ(doc["domain_warnings"].items[0]["id"].text, "BETA-not-positive");
+  const std::string reason = doc["domain_warnings"].items[0]["reason"].text;
+  EXPECT_EQ(doc["warnings"].items.back().text, reason);
+  warnings.erase(reason);
   EXPECT_EQ(warnings, nulls);
   for (const char* name : {"DX", "SY", "A0PY(1)", "RSH", "equilibrium.residuals(1)"}) {
     EXPECT_EQ(warnings.count(name), 1u) << name;
