@@ -20,6 +20,9 @@
 #ifndef TRUV_VERSION
 #error "TRUV_VERSION must be defined by the build"
 #endif
+#ifndef TRUV_COMMIT
+#define TRUV_COMMIT ""
+#endif
 
 namespace truv {
 
@@ -43,6 +46,8 @@ const ReportQuantity* find_quantity(std::string_view key) {
 }  // namespace
 
 std::string_view version() { return TRUV_VERSION; }
+
+std::string_view build_commit() { return TRUV_COMMIT; }
 
 std::variant<float, std::string> read_number(std::string_view text) {
   float value = 0;

@@ -205,7 +205,7 @@ const char* usage_text() {
          "                      the grid (header included); the parts' rows in\n"
          "                      order are the whole sweep\n"
          "  -h, --help          show this help and exit\n"
-         "  -V, --version       show the version and exit\n"
+         "  -V, --version       show the version (and the commit built from) and exit\n"
          "\n"
          "Exit status:\n"
          "  0    the report was written\n"

@@ -79,7 +79,9 @@ int main(int argc, char** argv) {
     return write_all(stdout, truv::usage_text()) ? 0 : output_failed("the help text");
   }
   if (options.version) {
-    const std::string text = "truv " + std::string(truv::version()) + "\n";
+    const std::string_view commit = truv::build_commit();
+    const std::string text = "truv " + std::string(truv::version()) +
+                             (commit.empty() ? "" : " (commit " + std::string(commit) + ")") + "\n";
     return write_all(stdout, text) ? 0 : output_failed("the version");
   }
 

@@ -40,6 +40,9 @@ namespace truv {
 
 // The program's version, "1.0.0".
 std::string_view version();
+// The commit it was built from as git describes it ("a0d02e5", "v1.0.0-3-
+// g1cfc619-dirty"); empty when it was not built from a git checkout.
+std::string_view build_commit();
 
 // One number read as the deck, --set and --sweep read it: the deck's syntax
 // ("5", "-0.25", "1.5E2", "1.5D2"), rounded correctly to single precision.

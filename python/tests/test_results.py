@@ -160,7 +160,9 @@ def test_a_constant_means_the_same_whatever_its_type(reference_deck, program, va
 
 
 def test_version_is_the_programs(program):
-    assert program("--version").stdout.decode() == f"truv {truv.__version__}\n"
+    # The program names the commit it was built from, when it knows it.
+    line = program("--version").stdout.decode()
+    assert line == f"truv {truv.__version__}\n" or line.startswith(f"truv {truv.__version__} (commit ")
 
 
 # Decks outside the method's conditions: (change, ids of r.warnings).
