@@ -460,21 +460,25 @@ function showKeyFigures(doc) {
   const table = $("key-figures");
   const pinned = state.pinned ? keyFigures(state.pinned.doc) : null;
   const head = el("tr");
-  head.append(el("th", { scope: "col" }, "Figure"), el("th", { scope: "col" }, pinned ? "Current" : "Value"),
-    el("th", { scope: "col" }, "Unit"));
-  if (pinned) for (const t of ["Pinned", "Difference", "Difference %"]) head.append(el("th", { scope: "col" }, t));
-  head.append(el("th", { scope: "col" }, "Meaning"));
+  const titles = pinned ? ["Figure", "Pinned", "Current", "Unit", "Difference", "Difference %", "Meaning"]
+    : ["Figure", "Value", "Unit", "Meaning"];
+  for (const t of titles) head.append(el("th", { scope: "col" }, t));
   const body = el("tbody");
   keyFigures(doc).forEach((f, i) => {
     const tr = el("tr", { "data-figure": f.id });
-    tr.append(nameCell(f.name || f.key, f.id.startsWith("max-") ? f.key : f.name), valueCell(f.value, f.key, f.name),
-      el("td", { class: "unit" }, f.unit));
+    tr.append(nameCell(f.name || f.key, f.id.startsWith("max-") ? f.key : f.name));
+    const current = valueCell(f.value, f.key, f.name);
+    const unit = el("td", { class: "unit" }, f.unit);
     if (pinned) {
+      // The largest pressure may lie elsewhere in the pinned design: its own place is named.
       const p = pinned[i];
-      const pc = valueCell(p.value, f.key, p.name);
+      const pc = valueCell(p.value, p.key, p.name);
       pc.removeAttribute("data-key");
       pc.setAttribute("data-pinned", f.key);
-      tr.append(pc, ...differenceCells(f.name, f.key, p.value, f.value));
+      if (p.key !== f.key) pc.title = p.key + " = " + String(p.value);
+      tr.append(pc, current, unit, ...differenceCells(f.name, f.key, p.value, f.value));
+    } else {
+      tr.append(current, unit);
     }
     tr.append(el("td", { class: "what" }, f.what));
     body.append(tr);
@@ -1059,7 +1063,9 @@ function chart(table, x, series, column) {
   svg.append(svgEl("text", { x: left, y: 18, class: "title" }, withUnit(column, yUnit) + (meaningOf(column) ? ": " + meaningOf(column) : "")));
   box.append(svg);
   if (xs.length === 0) return box;
-  const tx = ticks(Math.min(...xs), Math.max(...xs), 8);
+  // A little room at both ends, so that no point sits on an axis.
+  const xpad = (Math.max(...xs) - Math.min(...xs)) * 0.03;
+  const tx = ticks(Math.min(...xs) - xpad, Math.max(...xs) + xpad, 8);
   // The y range leaves a margin above and below the curves.
   let ylo = ys.length ? Math.min(...ys) : 0, yhi = ys.length ? Math.max(...ys) : 1;
   const pad = (yhi - ylo) * 0.08 || Math.abs(yhi) * 0.08 || 1;
@@ -1074,6 +1080,7 @@ function chart(table, x, series, column) {
     svg.append(svgEl("text", { x: left - 6, y: sy(v) + 4, "text-anchor": "end" }, String(v)));
   }
   for (const v of tx.values) {
+    if (v < tx.low || v > tx.high) continue;
     svg.append(svgEl("line", { class: "grid", x1: sx(v), x2: sx(v), y1: top, y2: H - bottom }));
     svg.append(svgEl("text", { x: sx(v), y: H - bottom + 16, "text-anchor": "middle" }, String(v)));
   }
