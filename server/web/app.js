@@ -648,7 +648,7 @@ async function loadDeckText(text, source) {
       if (typeof e.line === "number") {
         // "deck:3:16: value 8 of 17 (SITA): ..." in the words of the form.
         message = source + ", line " + e.line + ", column " + e.column + ": " +
-          (e.message || message).replace(/\(([A-Z0-9]+)\)/, (_, n) => "(" + labelOf(n) + ")");
+          (e.message || message).replace(/\s*\(([A-Z0-9]+)\):/, (_, n) => ", " + labelOf(n) + ":");
       } else {
         message = source + ": " + message.replace(/^deck: ?/, "");
       }
