@@ -230,6 +230,12 @@ class Desk(Browser):
         points = self.js("return [...document.querySelectorAll('#key-figures td[data-key] .f')]"
                          ".map(s => Math.round(s.getBoundingClientRect().left));")
         self.assertEqual(len(set(points)), 1, points)
+        # Rounded as C's printf rounds the report's floats: an exact halfway
+        # case goes to the even digit, which JavaScript's toFixed does not do.
+        for value, decimals in [(0.03125, 4), (0.15625, 4), (-0.03125, 4), (2.5, 0), (3.5, 0),
+                                (1.00005, 4), (170.99965, 4), (-4.5301666, 4), (0.0, 4)]:
+            self.assertEqual(self.js("return fixed(arguments[0], arguments[1]);", value, decimals),
+                             "%.*f" % (decimals, single(value)), value)
         # Every input has its label.
         for field in self.driver.find_elements("css selector", "input, select"):
             labels = self.driver.find_elements("css selector", "label[for='%s']" % field.get_attribute("id"))
