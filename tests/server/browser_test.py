@@ -444,7 +444,7 @@ class Phone(Browser):
             self.assertEqual(self.js("return document.activeElement.id;"), id_)
         self.assertGreaterEqual(self.by_id("f-B").rect["height"], 36)
         if SCREENSHOT:
-            self.js("window.scrollTo(0, 0);")
+            self.js("document.activeElement.blur(); window.scrollTo(0, 0);")
             self.driver.save_screenshot(os.path.join(SCREENSHOT, "explorer-phone.png"))
             self.js("document.getElementById('results').scrollIntoView();")
             self.driver.save_screenshot(os.path.join(SCREENSHOT, "explorer-phone-results.png"))
