@@ -363,7 +363,10 @@ function showDrawing(img, svgText, oldUrl) {
 // A figure cell: the report's decimals, aligned on the point; the full
 // single-precision value in its title and copied on a click.
 function valueCell(value, key, name) {
-  if (value === null || value === undefined) {
+  if (value === undefined) {  // a figure the calculation did not reach (the skew stop)
+    return el("td", { class: "num", "data-key": key, title: "not calculated" }, "—");
+  }
+  if (value === null) {
     return el("td", { class: "num undefined", "data-key": key, title: "not a finite number" }, "undefined");
   }
   const text = fixed(value, decimalsOf(name));
