@@ -170,10 +170,11 @@ class Browser(unittest.TestCase):
                   not self.by_id("stale").is_displayed(), "PD = " + fields["PD"])
         for key in ["PV", "RSH", "EQIVM", "PWAX", "PWAY", "PWBX", "PWBY", "MW", "DX", "DY", "DZ"]:
             self.assertEqual(self.cell("#key-figures td[data-key='%s']" % key), fields[key], key)
-        for group, key in [("geometry", "NY"), ("geometry", "HB11"), ("geometry", "LA"),
-                           ("bottom_slab_reaction", "QA0"), ("residual", "RSH"), ("displacement", "SI")]:
-            if key in fields:
-                self.assertEqual(self.figure(group, key), fields[key], key)
+        shown = self.js("return [...document.querySelectorAll('#main-results td[data-key], #more-results td[data-key]')]"
+                        ".map(c => [c.dataset.key, c.textContent]);")
+        checked = [(key, text) for key, text in shown if key in fields]
+        self.assertGreater(len(checked), 50)
+        self.assertEqual(checked, [(key, fields[key]) for key, _ in checked])
         # The full single-precision value on demand.
         doc = json.loads(PROGRAM.json(deck, sets))
         self.assertEqual(float(self.js("return document.querySelector(\"#key-figures td[data-key='PD']\")"
