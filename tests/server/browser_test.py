@@ -73,6 +73,14 @@ def report_fields(report):
         if names and all(re.fullmatch(r"[A-Z0-9.]+\(.+\)", n) for n in names) and len(figures) == len(names):
             for n, v in zip(names, figures):
                 fields.setdefault(n.split("(")[0].replace(".", ""), v)
+    # The pressure table: POINT, Y and the seven columns, one line per point.
+    for i, line in enumerate(lines):
+        if line.split()[:2] == ["POINT", "Y"]:
+            columns = ["Y"] + [c + "PY" for c in line.split()[2:]]
+            for row in lines[i + 2:i + 11]:
+                point, *figures = row.split()
+                for c, v in zip(columns, figures):
+                    fields["%s(%d)" % (c, int(point) + 1)] = v
     return fields
 
 
@@ -170,10 +178,11 @@ class Browser(unittest.TestCase):
                   not self.by_id("stale").is_displayed(), "PD = " + fields["PD"])
         for key in ["PV", "RSH", "EQIVM", "PWAX", "PWAY", "PWBX", "PWBY", "MW", "DX", "DY", "DZ"]:
             self.assertEqual(self.cell("#key-figures td[data-key='%s']" % key), fields[key], key)
-        shown = self.js("return [...document.querySelectorAll('#main-results td[data-key], #more-results td[data-key]')]"
+        shown = self.js("return [...document.querySelectorAll("
+                        "'#main-results td[data-key], #more-results td[data-key], #pressure-table td[data-key]')]"
                         ".map(c => [c.dataset.key, c.textContent]);")
         checked = [(key, text) for key, text in shown if key in fields]
-        self.assertGreater(len(checked), 50)
+        self.assertGreater(len(checked), 50 + 9 * 8)
         self.assertEqual(checked, [(key, fields[key]) for key, _ in checked])
         # The full single-precision value on demand.
         doc = json.loads(PROGRAM.json(deck, sets))
