@@ -75,6 +75,7 @@ const state = {
   csv: null,
   sweepRequest: null,  // the deck of the sweep shown, to see when it goes stale
   sweepAbort: null,
+  deckWarnings: [],  // what reading the opened deck file said; kept until another deck opens
 };
 
 function setStatus(text) { $("status").textContent = text; }
@@ -331,8 +332,11 @@ function showOutcome(doc) {
       (reason ? ": " + reason : "");
   }
   const warnings = Array.isArray(doc.warnings) ? doc.warnings.map(String) : [];
-  // Not-finite figures are already marked in the tables and named by the reason.
-  const shown = doc.status === "non-finite" && !doc.reason ? [] : warnings;
+  // Conditions of the method the deck fails are always shown; not-finite
+  // figures are already marked in the tables and named by the reason.
+  const domain = Array.isArray(doc.domain_warnings) ? doc.domain_warnings.map((w) => String(w.reason)) : [];
+  const names = warnings.filter((w) => !domain.includes(w));
+  const shown = state.deckWarnings.concat(doc.status === "non-finite" && !doc.reason ? [] : names, domain);
   $("outcome-text").textContent = text;
   $("outcome-text").hidden = text === "";
   $("warnings").replaceChildren(...shown.map((w) => el("li", {}, "warning: " + w)));
@@ -632,6 +636,7 @@ async function loadDeckText(text, source) {
   if (/^\s*\{/.test(text)) {
     try {
       openCase(JSON.parse(text), source);
+      state.deckWarnings = [];
     } catch (e) {
       showDeckError(e instanceof SyntaxError ? source + ": not valid JSON (" + e.message + ")" : e.message);
       setStatus(source + " cannot be read");
@@ -660,6 +665,9 @@ async function loadDeckText(text, source) {
       return;
     }
     const deck = await response.json();
+    // Values left over after the seventeenth: said until another deck opens.
+    state.deckWarnings = (Array.isArray(deck.warnings) ? deck.warnings : [])
+      .map((w) => String(w).replace(/^deck:/, source + ":"));
     const values = {};
     for (const [name] of DECK) values[name] = deck.values[name] === null ? "" : deck.values[name];
     // A deck holds no constants: it is the design with the built-in ones.
