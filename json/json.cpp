@@ -339,7 +339,8 @@ std::string json_document(const Calculation& result) {
   comma = "";
   for (const DomainWarning& d : result.warnings) {
     doc += comma;
-    doc += "{\"id\": " + quoted(d.id) + ", \"reason\": " + quoted(d.reason) + "}";
+    doc += "{\"id\": " + quoted(d.id) + ", \"reason\": " + quoted(d.reason) +
+           ", \"outside_domain\": " + (d.outside_domain ? "true" : "false") + "}";
     comma = ", ";
   }
   doc += "]";

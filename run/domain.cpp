@@ -58,9 +58,9 @@ Reason skew_angle(const Subject& s) {
 
 Reason wing_wall_angle(const Subject& s) {
   return angle_range("WSITA", s.deck.WSITA,
-                     "the wing walls' earth thrust is resolved along and across the axis with "
-                     "this angle, which only in this range gives them the directions the "
-                     "method assumes");
+                     "the wing walls' thrust is resolved along and across the culvert axis "
+                     "with this angle, and outside the range one of its parts changes sign, as "
+                     "if the wing walls pulled on the box");
 }
 
 // A deck value that must be greater than 0.
@@ -166,6 +166,8 @@ Reason left_over(const Subject& s) {
   return std::string(s.reader_note);
 }
 
+constexpr std::string_view kLeftOver = "values-left-over";
+
 struct Condition {
   std::string_view id;
   Reason (*check)(const Subject&);
@@ -174,7 +176,7 @@ struct Condition {
 // The table, in the order its warnings are given.  The positive deck
 // values are a table of their own (kPositive), looked at after the angles.
 const Condition kBefore[] = {
-    {"values-left-over", left_over},
+    {kLeftOver, left_over},
     {"SITA-range", skew_angle},
     {"WSITA-range", wing_wall_angle},
 };
@@ -192,7 +194,7 @@ std::vector<DomainWarning> domain_warnings(const Deck& deck, const Design& geome
   const Subject s{deck, geometry, geometry_formed, reader_note};
   std::vector<DomainWarning> out;
   auto add = [&out](std::string_view id, Reason r) {
-    if (r) out.push_back({id, std::move(*r)});
+    if (r) out.push_back({id, std::move(*r), id != kLeftOver});
   };
   for (const Condition& c : kBefore) add(c.id, c.check(s));
   for (const Positive& p : kPositive) add(p.id, positive(p, s));

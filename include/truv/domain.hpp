@@ -16,6 +16,10 @@ struct DomainWarning {
   // One sentence in the user's words that names the figures, e.g. "LW 12 m
   // is longer than the 8 m the wing walls are taken to; 8 m is used".
   std::string reason;
+  // True when the figures do not describe the culvert the deck gives:
+  // every condition but values left over, which is a doubt about how the
+  // deck was read.
+  bool outside_domain = true;
 };
 
 }  // namespace truv

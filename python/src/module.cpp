@@ -478,6 +478,8 @@ is made in the x87 extended precision.)")
                                   "the reason, in the program's words.")
       .def_property_readonly("id", [](const truv::DomainWarning& w) { return std::string(w.id); })
       .def_property_readonly("reason", [](const truv::DomainWarning& w) { return w.reason; })
+      .def_property_readonly("outside_domain", [](const truv::DomainWarning& w) { return w.outside_domain; },
+                             "False for values left over, a doubt about the reading only.")
       .def("__str__", [](const truv::DomainWarning& w) { return w.reason; })
       .def("__repr__", [](const truv::DomainWarning& w) {
         return "truv.DomainWarning(id=" + std::string(py::repr(py::str(std::string(w.id)))) +

@@ -105,6 +105,9 @@ TEST(DomainWarnings, ValuesLeftOverAreOneWarningOfTheTable) {
   const Calculation r = calculate_design(k, {}, note);
   ASSERT_EQ(ids_of(r.warnings), (std::vector<std::string_view>{"values-left-over", "WSITA-range"}));
   EXPECT_EQ(r.warnings[0].reason, note);
+  // A doubt about the reading; the angle is outside the method.
+  EXPECT_FALSE(r.warnings[0].outside_domain);
+  EXPECT_TRUE(r.warnings[1].outside_domain);
 }
 
 TEST(DomainWarnings, TheFiguresAreTheSameWithOrWithoutThem) {

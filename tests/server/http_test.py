@@ -140,6 +140,7 @@ class Endpoints(unittest.TestCase):
         doc = json.loads(self.post("/api/calculate", {"deck": text})[2])
         self.assertEqual([w["id"] for w in doc["domain_warnings"]], ["values-left-over"])
         self.assertEqual(doc["domain_warnings"][0]["reason"], deck["warnings"][0])
+        self.assertIs(doc["domain_warnings"][0]["outside_domain"], False)
         clean = json.loads(self.post("/api/deck", {"deck": deck_file("reference-example.deck")})[2])
         self.assertEqual(clean["warnings"], [])
 
