@@ -69,8 +69,8 @@ Face face_of(std::string_view cls) {
   };
   static constexpr Entry kFaces[] = {
       {"t1", {4.6, true, false}},   {"t2", {2.8, false, false}},   {"t2b", {2.8, true, false}},
-      {"t3", {3.4, true, false}},   {"lab", {2.6, false, false}},  {"sm", {2.2, false, false}},
-      {"val", {2.2, false, false}}, {"pt", {2.8, true, false}},    {"warn", {2.4, false, false}},
+      {"t3", {3.4, true, false}},   {"lab", {2.6, false, false}},  {"sm", {2.5, false, false}},
+      {"val", {2.5, false, false}}, {"pt", {2.8, true, false}},    {"warn", {2.5, false, false}},
       {"bigwarn", {6.0, true, false}}, {"mono", {2.6, false, true}}};
   for (const Entry& e : kFaces) {
     if (cls == e.cls) return e.face;
@@ -115,10 +115,10 @@ text{font-family:sans-serif;fill:#000}
 .t2b{font-size:2.8px;font-weight:bold}
 .t3{font-size:3.4px;font-weight:bold}
 .lab{font-size:2.6px}
-.sm{font-size:2.2px}
-.val{font-size:2.2px;fill:#333}
+.sm{font-size:2.5px}
+.val{font-size:2.5px;fill:#333}
 .pt{font-size:2.8px;font-weight:bold;fill:#b00000}
-.warn{font-size:2.4px;fill:#c00000}
+.warn{font-size:2.5px;fill:#c00000}
 .bigwarn{font-size:6px;font-weight:bold;fill:#c00000}
 .mono{font-family:monospace;font-size:2.6px}
 .frame{fill:none;stroke:#000;stroke-width:0.5}

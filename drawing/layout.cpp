@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -58,7 +59,6 @@ Layout::Layout(Canvas& cv, Box panel)
 
 void Layout::fixed(double x, double y, std::string_view txt, const char* cls, Anchor anchor) {
   cv_.text(x, y, txt, cls, anchor);
-  take(text_rect(x, y, txt, face_of(cls), anchor));
 }
 
 void Layout::segment(Pt a, Pt b) { segments_.push_back({a, b}); }
@@ -70,9 +70,54 @@ void Layout::polyline(const std::vector<Pt>& pts, bool closed) {
 
 void Layout::block(Rect r) { blocks_.push_back(r); }
 
-void Layout::take(const Rect& r) { texts_.push_back(r); }
+static bool is_obstacle(const std::string& cls) {
+  // The sheet, the panel borders (text keeps inside its panel anyway) and
+  // the light grid lines behind the charts are no obstacles.
+  return cls != "sheet" && cls != "frame" && cls != "rule" && cls != "grid";
+}
+
+void Layout::sync() const {
+  const std::vector<Item>& items = cv_.items();
+  for (; seen_ < items.size(); ++seen_) {
+    const Item& it = items[seen_];
+    switch (it.kind) {
+      case Item::Kind::kText:
+        texts_.push_back(
+            text_rect(it.pts[0].x, it.pts[0].y, it.text, face_of(it.cls), it.anchor));
+        break;
+      case Item::Kind::kLine:
+        if (is_obstacle(it.cls)) segments_.push_back({it.pts[0], it.pts[1]});
+        break;
+      case Item::Kind::kPoly:
+        if (!is_obstacle(it.cls)) break;
+        for (std::size_t i = 0; i + 1 < it.pts.size(); ++i) {
+          segments_.push_back({it.pts[i], it.pts[i + 1]});
+        }
+        if (it.closed && it.pts.size() > 2) segments_.push_back({it.pts.back(), it.pts.front()});
+        break;
+      case Item::Kind::kRect: {
+        if (!is_obstacle(it.cls)) break;
+        const Pt a = it.pts[0];
+        const Pt b{a.x + it.pts[1].x, a.y + it.pts[1].y};
+        segments_.push_back({a, {b.x, a.y}});
+        segments_.push_back({{b.x, a.y}, b});
+        segments_.push_back({b, {a.x, b.y}});
+        segments_.push_back({{a.x, b.y}, a});
+        break;
+      }
+      case Item::Kind::kCircle: {
+        const double r = it.pts[1].x;
+        blocks_.push_back({it.pts[0].x - r, it.pts[0].y - r, it.pts[0].x + r, it.pts[0].y + r});
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
 
 bool Layout::free(const Rect& r) const {
+  sync();
   if (!(r.x0 >= panel_.x0 && r.x1 <= panel_.x1 && r.y0 >= panel_.y0 && r.y1 <= panel_.y1)) {
     return false;
   }
@@ -91,6 +136,7 @@ bool Layout::free(const Rect& r) const {
 }
 
 bool Layout::crosses_text(Pt a, Pt b) const {
+  sync();
   for (const Rect& t : texts_) {
     if (segment_meets(a, b, grown(t, 0.2))) return true;
   }
@@ -105,7 +151,6 @@ int Layout::place(std::string_view txt, const char* cls, const std::vector<Spot>
     const Rect r = text_rect(c.x, c.y, txt, face, c.anchor);
     if (free(r)) {
       cv_.text(c.x, c.y, txt, cls, c.anchor);
-      take(r);
       return static_cast<int>(i);
     }
   }
@@ -134,9 +179,7 @@ int Layout::place(std::string_view txt, const char* cls, const std::vector<Spot>
         const Pt start{p.x + (end.x - p.x) / len * 1.1, p.y + (end.y - p.y) / len * 1.1};
         if (crosses_text(start, end)) continue;
         cv_.line(start.x, start.y, end.x, end.y, "leader");
-        segment(start, end);
         cv_.text(cx, y, txt, cls, anchor);
-        take(r);
         return kByLeader;
       }
     }
@@ -144,7 +187,6 @@ int Layout::place(std::string_view txt, const char* cls, const std::vector<Spot>
   if (!required || candidates.empty()) return kLeftOut;
   const Spot& c = candidates.front();
   cv_.text(c.x, c.y, txt, cls, c.anchor);
-  take(text_rect(c.x, c.y, txt, face, c.anchor));
   return kForced;
 }
 

@@ -72,10 +72,12 @@ struct Spot {
   Anchor anchor;
 };
 
-// The free room of one panel for text.  Everything that text must keep
-// clear of is registered: the texts already written, the outlines and
-// dimension lines (as segments), the point markers and reserved areas (as
-// boxes).  A label is then written at the first of its candidate spots that
+// The free room of one panel for text.  Text keeps clear of everything
+// already drawn on the canvas (every text and every stroke: outlines, inner
+// faces, axes, dimension and extension lines, fill edges, chart curves,
+// markers and leaders; only the light grid lines behind the charts and the
+// panel borders are no obstacles) and of the areas reserved for what is
+// drawn later (as boxes).  A label is then written at the first of its candidate spots that
 // is free, or, failing all, at the nearest free spot around its point with a
 // leader line to it.
 class Layout {
@@ -108,13 +110,15 @@ class Layout {
 
  private:
   bool crosses_text(Pt a, Pt b) const;
-  void take(const Rect& r);
+  // Takes in what was drawn on the canvas since the last look.
+  void sync() const;
 
   Canvas& cv_;
   Rect panel_;
-  std::vector<Rect> texts_;
-  std::vector<Rect> blocks_;
-  std::vector<std::pair<Pt, Pt>> segments_;
+  mutable std::size_t seen_ = 0;
+  mutable std::vector<Rect> texts_;
+  mutable std::vector<Rect> blocks_;
+  mutable std::vector<std::pair<Pt, Pt>> segments_;
 };
 
 // True if the segment from a to b meets the box.

@@ -448,6 +448,7 @@ void draw_plan(Canvas& cv, const Calculation& r, Box area) {
     lay.fixed(bx + len * s, by + 4.0, tick_label(len, bar.step) + " m", "sm", Anchor::kMiddle);
 
     const double tx = bx + std::max(len * s, 20.0) + 12.0;
+    const char* note_x = "x along the walls from the inner end (A1, B1 at x = 0)";
     const double ty = by + 2.5;
     cv.line(tx, ty, tx + 7.0, ty, "axis");
     cv.arrow({tx + 7.0, ty}, 1.0, 0.0, 1.4, 0.45);
@@ -456,14 +457,19 @@ void draw_plan(Canvas& cv, const Calculation& r, Box area) {
     lay.block({tx - 0.5, ty - 7.0, tx + 7.0, ty + 0.5});
     lay.fixed(tx + 7.8, ty + 0.8, "x", "sm");
     lay.fixed(tx - 0.8, ty - 7.6, "y", "sm");
-    lay.fixed(tx + 11.0, ty - 3.0, "x along the walls from the inner end (A1, B1 at x = 0)", "sm");
+    lay.fixed(tx + 11.0, ty - 3.0, note_x, "sm");
     lay.fixed(tx + 11.0, ty + 0.2, "y across from side A (0) to side B (B0)", "sm");
 
-    const double kx = area.x + area.w - 62.0;
-    cv.rect(kx, by - 1.6, 4.0, 2.6, "slope");
-    lay.block({kx, by - 1.6, kx + 4.0, by + 1.0});
-    lay.fixed(kx + 5.5, by + 0.6, "cover rising from 0 at the outer end", "sm");
-    lay.fixed(kx + 5.5, by + 3.2, "to D at LA1 from it (embankment slope)", "sm");
+    // The key to the shading beside the coordinate notes, or above them
+    // at the right where the two would meet.
+    const char* key1 = "cover rising from 0 at the outer end";
+    const char* key2 = "to D at LA1 from it (embankment slope)";
+    const double key_w = 5.5 + std::max(text_width(key1, "sm"), text_width(key2, "sm"));
+    const double kx = area.x + area.w - 3.0 - key_w;
+    const double ky = tx + 11.0 + text_width(note_x, "sm") + 3.0 <= kx ? by : by - 6.0;
+    cv.rect(kx, ky - 1.6, 4.0, 2.6, "slope");
+    lay.fixed(kx + 5.5, ky + 0.6, key1, "sm");
+    lay.fixed(kx + 5.5, ky + 3.2, key2, "sm");
   }
 
   // The labels, the most closely tied first: the section points, then the
