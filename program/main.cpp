@@ -77,12 +77,31 @@ int main(int argc, char** argv) {
     return write_all(stdout, text) ? 0 : output_failed("the version");
   }
 
+  // The files written besides standard output, each checked and written the
+  // same way.
+  struct OutputFile {
+    const char* option;
+    const std::string& path;
+    const char* what;
+    std::string (*make)(const truv::Result&, std::string_view deck_source);
+  };
+  // The drawing is the same bytes from every front end for the same result,
+  // so it leaves out the deck's source, which only the command line knows;
+  // the calculation book names it.
+  const OutputFile files[] = {
+      {"--svg", options.svg_path, "drawing",
+       [](const truv::Result& r, std::string_view) { return truv::svg(r); }},
+      {"--pdf", options.pdf_path, "calculation book",
+       [](const truv::Result& r, std::string_view s) { return truv::pdf(r, s); }}};
+
   // An output that is the input would destroy the deck before it is read.
-  if (!options.svg_path.empty() && options.svg_path != "-" && !options.deck_path.empty() &&
-      truv::same_file(options.svg_path, options.deck_path)) {
-    complain("--svg '" + options.svg_path + "' is the input deck; it would be overwritten");
-    complain("try 'truv --help' for more information");
-    return status(ExitStatus::kUsage);
+  for (const OutputFile& f : files) {
+    if (!f.path.empty() && f.path != "-" && !options.deck_path.empty() &&
+        truv::same_file(f.path, options.deck_path)) {
+      complain(std::string(f.option) + " '" + f.path + "' is the input deck; it would be overwritten");
+      complain("try 'truv --help' for more information");
+      return status(ExitStatus::kUsage);
+    }
   }
 
   // Read the deck.
@@ -109,31 +128,29 @@ int main(int argc, char** argv) {
   const bool stopped = result.outcome() == truv::Outcome::kSkewStop;
   const bool refused = result.outcome() == truv::Outcome::kRefused;
 
-  // The main output: the drawing itself with --svg -, else the report or
-  // the JSON document; the drawing goes to its file first.
+  // The files first, each whole or not at all; then the main output: the
+  // drawing itself with --svg -, else the report or the JSON document.
+  for (const OutputFile& f : files) {
+    if (f.path.empty() || f.path == "-") continue;
+    const std::string error = truv::write_file_whole(f.path, f.make(result, source), f.what);
+    if (!error.empty()) {
+      complain(error);
+      return status(ExitStatus::kOutputFailed);
+    }
+  }
   std::string out;
   const char* what = "the report";
   if (options.svg_path == "-") {
     out = truv::svg(result);
     what = "the drawing";
+  } else if (json) {
+    out = truv::json(result);
+    what = "the JSON document";
+  } else if (stopped || refused) {
+    out = truv::report(result);
+    what = "standard output";
   } else {
-    if (!options.svg_path.empty()) {
-      const std::string error =
-          truv::write_file_whole(options.svg_path, truv::svg(result), "drawing");
-      if (!error.empty()) {
-        complain(error);
-        return status(ExitStatus::kOutputFailed);
-      }
-    }
-    if (json) {
-      out = truv::json(result);
-      what = "the JSON document";
-    } else if (stopped || refused) {
-      out = truv::report(result);
-      what = "standard output";
-    } else {
-      out = isatty(STDOUT_FILENO) ? truv::report_for_terminal(result) : truv::report(result);
-    }
+    out = isatty(STDOUT_FILENO) ? truv::report_for_terminal(result) : truv::report(result);
   }
   if (!write_all(stdout, out)) return output_failed(what);
 
