@@ -53,6 +53,12 @@ struct Face {
 };
 Face face_of(std::string_view cls);
 
+// The advance widths in thousandths of an em of ' ' to '~' in the standard
+// PDF fonts Helvetica and Helvetica-Bold, which the calculation book sets
+// the sheet in (their Adobe font metrics).
+extern const unsigned short kHelveticaWidth[95];
+extern const unsigned short kHelveticaBoldWidth[95];
+
 // The advance width of text on the page, and the box it takes when written
 // at (x, y) with `anchor`: from the ascenders to the descenders.
 double text_width(std::string_view s, Face face);

@@ -18,24 +18,6 @@ namespace truv {
 namespace pdf_internal {
 namespace {
 
-// Advance widths in thousandths of an em of the characters ' ' to '~' in
-// the standard fonts Helvetica and Helvetica-Bold (their Adobe font
-// metrics); Courier gives every character 600.
-constexpr unsigned short kHelvetica[95] = {
-    278, 278, 355, 556, 556, 889, 667, 222, 333, 333, 389, 584, 278, 333, 278, 278,
-    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,
-    1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,
-    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,
-    222, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
-    556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};
-constexpr unsigned short kHelveticaBold[95] = {
-    278, 333, 474, 556, 556, 889, 722, 278, 333, 333, 389, 584, 278, 333, 278, 278,
-    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611,
-    975, 722, 722, 722, 722, 667, 611, 778, 722, 278, 556, 722, 611, 833, 722, 778,
-    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333, 278, 333, 584, 556,
-    278, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,
-    611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
-
 // The WinAnsiEncoding byte of a code point, or '?'.
 unsigned char win_ansi(std::uint32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<unsigned char>(cp);
@@ -81,7 +63,9 @@ std::string encoded(std::string_view s) {
 }
 
 double byte_em(unsigned char b, bool bold) {
-  if (b >= 0x20 && b < 0x7F) return (bold ? kHelveticaBold : kHelvetica)[b - 0x20] / 1000.0;
+  if (b >= 0x20 && b < 0x7F) {
+    return (bold ? drawing::kHelveticaBoldWidth : drawing::kHelveticaWidth)[b - 0x20] / 1000.0;
+  }
   switch (b) {
     case 0xB0: return 0.400;  // degree
     case 0xB2:
