@@ -99,6 +99,7 @@ void Layout::sync() const {
         if (!is_obstacle(it.cls)) break;
         const Pt a = it.pts[0];
         const Pt b{a.x + it.pts[1].x, a.y + it.pts[1].y};
+        if (it.cls == "qm") markers_.push_back({(a.x + b.x) / 2.0, (a.y + b.y) / 2.0});
         segments_.push_back({a, {b.x, a.y}});
         segments_.push_back({{b.x, a.y}, b});
         segments_.push_back({b, {a.x, b.y}});
@@ -107,6 +108,7 @@ void Layout::sync() const {
       }
       case Item::Kind::kCircle: {
         const double r = it.pts[1].x;
+        markers_.push_back(it.pts[0]);
         blocks_.push_back({it.pts[0].x - r, it.pts[0].y - r, it.pts[0].x + r, it.pts[0].y + r});
         break;
       }
@@ -146,6 +148,17 @@ bool Layout::crosses_text(Pt a, Pt b) const {
 int Layout::place(std::string_view txt, const char* cls, const std::vector<Spot>& candidates,
                   const Pt* leader_from, bool required) {
   const Face face = face_of(cls);
+  // First a spot that is free and nearer to the label's own point than to
+  // any other marker, so that no label reads as another point's.
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const Spot& c = candidates[i];
+    const Rect r = text_rect(c.x, c.y, txt, face, c.anchor);
+    if (free(r) && (!leader_from || nearest_to(r, *leader_from))) {
+      cv_.text(c.x, c.y, txt, cls, c.anchor);
+      return static_cast<int>(i);
+    }
+  }
+  if (leader_from && place_by_leader(txt, cls, *leader_from, true)) return kByLeader;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const Spot& c = candidates[i];
     const Rect r = text_rect(c.x, c.y, txt, face, c.anchor);
@@ -154,11 +167,35 @@ int Layout::place(std::string_view txt, const char* cls, const std::vector<Spot>
       return static_cast<int>(i);
     }
   }
-  if (leader_from) {
+  // Where points crowd, a clear spot anywhere near, with its leader.
+  if (leader_from && place_by_leader(txt, cls, *leader_from, false)) return kByLeader;
+  if (!required || candidates.empty()) return kLeftOut;
+  const Spot& c = candidates.front();
+  cv_.text(c.x, c.y, txt, cls, c.anchor);
+  return kForced;
+}
+
+static double distance(const Rect& r, Pt p) {
+  const Pt q = nearest_on(r, p);
+  return std::hypot(q.x - p.x, q.y - p.y);
+}
+
+bool Layout::nearest_to(const Rect& r, Pt p) const {
+  sync();
+  const double own = distance(r, p);
+  for (const Pt& m : markers_) {
+    if (std::hypot(m.x - p.x, m.y - p.y) < 0.3) continue;  // its own
+    if (distance(r, m) < own + 0.3) return false;
+  }
+  return true;
+}
+
+bool Layout::place_by_leader(std::string_view txt, const char* cls, Pt p, bool nearest) {
+  const Face face = face_of(cls);
+  {
     // Rings of growing radius around the point, eight and then more
     // directions on each; the text stands beyond the ring on the side the
     // direction points to, vertically centred on it.
-    const Pt p = *leader_from;
     const double half = (kAscent - kDescent) / 2.0 * face.size;
     for (double radius = 3.0; radius <= 80.0; radius += 1.5) {
       const int n = radius < 10.0 ? 8 : 16;
@@ -175,19 +212,16 @@ int Layout::place(std::string_view txt, const char* cls, const std::vector<Spot>
         const Rect r = text_rect(cx, y, txt, face, anchor);
         const Pt end = nearest_on(grown(r, 0.3), p);
         const double len = std::hypot(end.x - p.x, end.y - p.y);
-        if (!free(r) || len < 1.2) continue;
+        if (!free(r) || len < 1.2 || (nearest && !nearest_to(r, p))) continue;
         const Pt start{p.x + (end.x - p.x) / len * 1.1, p.y + (end.y - p.y) / len * 1.1};
         if (crosses_text(start, end)) continue;
         cv_.line(start.x, start.y, end.x, end.y, "leader");
         cv_.text(cx, y, txt, cls, anchor);
-        return kByLeader;
+        return true;
       }
     }
   }
-  if (!required || candidates.empty()) return kLeftOut;
-  const Spot& c = candidates.front();
-  cv_.text(c.x, c.y, txt, cls, c.anchor);
-  return kForced;
+  return false;
 }
 
 }  // namespace drawing

@@ -110,6 +110,11 @@ class Layout {
 
  private:
   bool crosses_text(Pt a, Pt b) const;
+  // True if the box is nearer to p than to any marker of another point.
+  bool nearest_to(const Rect& r, Pt p) const;
+  // Searches rings around p for a free spot (one nearer to p than to any
+  // other marker, if `nearest`) and draws a leader line to it.
+  bool place_by_leader(std::string_view txt, const char* cls, Pt p, bool nearest);
   // Takes in what was drawn on the canvas since the last look.
   void sync() const;
 
@@ -119,6 +124,7 @@ class Layout {
   mutable std::vector<Rect> texts_;
   mutable std::vector<Rect> blocks_;
   mutable std::vector<std::pair<Pt, Pt>> segments_;
+  mutable std::vector<Pt> markers_;  // the centres of the point and value marks
 };
 
 // True if the segment from a to b meets the box.

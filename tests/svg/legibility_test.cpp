@@ -349,6 +349,31 @@ TEST(LegibilityCheck, FindsOverlapsCrossingsAndMissingLabels) {
                 .size(),
             1u);
   EXPECT_EQ(faults(labels + "<text x=\"199.00\" y=\"50.00\" class=\"lab\">LA1</text>").size(), 1u);
+  // Any stroke, in any panel: an inner face through a point name, a chart
+  // curve through a value; and a value under a chart marker.
+  EXPECT_EQ(faults(labels + "<text x=\"50.00\" y=\"50.00\" class=\"lab\">B11</text>"
+                            "<line x1=\"40.00\" y1=\"49.50\" x2=\"70.00\" y2=\"49.50\" class=\"hidden\"/>")
+                .size(),
+            1u);
+  EXPECT_EQ(faults(labels + "<text x=\"50.00\" y=\"50.00\" class=\"lab\">20.02</text>"
+                            "<polyline points=\"45.00,52.00 60.00,47.00\" class=\"pvline\"/>")
+                .size(),
+            1u);
+  EXPECT_EQ(faults(labels + "<text x=\"50.00\" y=\"50.00\" class=\"lab\">20.02</text>"
+                            "<circle cx=\"52.00\" cy=\"49.00\" r=\"0.70\" class=\"pvm\"/>")
+                .size(),
+            1u);
+  // The light grid behind a chart is no fault.
+  EXPECT_EQ(faults(labels + "<text x=\"50.00\" y=\"50.00\" class=\"lab\">20.02</text>"
+                            "<line x1=\"52.00\" y1=\"40.00\" x2=\"52.00\" y2=\"60.00\" class=\"grid\"/>")
+                .size(),
+            0u);
+  // Text set below 2.5 mm.
+  EXPECT_EQ(legibility_faults("<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\">"
+                              "<style>.lab{font-size:2.6px}.sm{font-size:2.2px}</style><g id=\"plan\">" +
+                              labels + "</g></svg>")
+                .size(),
+            1u);
   EXPECT_EQ(faults("<text x=\"20.00\" y=\"150.00\" class=\"lab\">A0/A01/A11/A1/B0/B11</text>").size(),
             1u);
 }
