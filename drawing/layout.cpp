@@ -185,7 +185,7 @@ bool Layout::nearest_to(const Rect& r, Pt p) const {
   const double own = distance(r, p);
   for (const Pt& m : markers_) {
     if (std::hypot(m.x - p.x, m.y - p.y) < 0.3) continue;  // its own
-    if (distance(r, m) < own + 0.3) return false;
+    if (distance(r, m) < own + 1.0) return false;
   }
   return true;
 }
