@@ -95,11 +95,13 @@ class Layout {
   // the panel.
   bool free(const Rect& r) const;
 
-  // Writes the label at the first free candidate.  When
-  // none is free and `leader_from` is given, searches rings around that
-  // point for a free spot and draws a leader line from it; a required label
-  // is written at its first candidate when even that fails, an optional one
-  // is left out.
+  // Writes the label at the first free candidate that is clearly nearer to
+  // its point `leader_from` than to any other marker.  When none is, searches
+  // rings around that point for such a spot and draws a leader line from it;
+  // then takes the first free candidate, or a free spot on the rings
+  // whatever is near it.  A required label is written at its first candidate
+  // when even that fails, an optional one is left out.  Without
+  // `leader_from`, the first free candidate.
   // The result is the index of the candidate taken, kByLeader, kForced or
   // kLeftOut.
   static constexpr int kByLeader = -1;
