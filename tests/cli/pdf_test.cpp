@@ -149,6 +149,14 @@ TEST(CalculationBook, NamesTheRunOnItsCoverAndTitleBlock) {
   ASSERT_GE(words.end() - gs, 6);
   EXPECT_EQ(std::vector<std::string>(gs, gs + 6),
             (std::vector<std::string>{"GS", "20.000", "kN/m3", "19.000", "kN/m3", "changed"}));
+  // Made again from the same deck in the same place, the same bytes: the
+  // book holds no clock time of its own.
+  setenv("SOURCE_DATE_EPOCH", "951782400", 1);
+  const ProcessResult again =
+      run_truv({"--set", "GS=20", "--pdf", book.dir + "/again.pdf", book.deck});
+  unsetenv("SOURCE_DATE_EPOCH");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(read_file(book.dir + "/again.pdf") == read_file(book.pdf));
   const std::string sheet = book.text(4, 4);
   EXPECT_NE(sheet.find("2000-02-29"), std::string::npos);
   EXPECT_NE(sheet.find("GS = 20 kN/m3 (built-in 19)"), std::string::npos) << sheet;
