@@ -95,6 +95,9 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
     } else if (name == "--svg") {
       if (!take_value(o.svg_path)) return missing();
       if (o.svg_path.empty()) return UsageError{"--svg needs a file name ('-' for standard output)"};
+    } else if (name == "--pdf") {
+      if (!take_value(o.pdf_path)) return missing();
+      if (o.pdf_path.empty() || o.pdf_path == "-") return UsageError{"--pdf needs a file name"};
     } else if (name == "--set") {
       std::string s;
       if (!take_value(s)) return missing();
@@ -170,6 +173,9 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
   if (!o.sweeps.empty() && !o.svg_path.empty()) {
     return UsageError{"--sweep cannot be combined with --svg"};
   }
+  if (!o.sweeps.empty() && !o.pdf_path.empty()) {
+    return UsageError{"--sweep cannot be combined with --pdf"};
+  }
   return o;
 }
 
@@ -191,6 +197,9 @@ const char* usage_text() {
          "                      the file is replaced only once the drawing is\n"
          "                      complete.  --svg - writes the drawing to standard\n"
          "                      output instead of the report\n"
+         "  --pdf FILE          also write the calculation book to FILE (PDF): a\n"
+         "                      cover naming the run, the report as printed and\n"
+         "                      the drawing sheet; written whole like --svg\n"
          "  --sweep NAME=FROM:TO:STEP\n"
          "                      run the deck for NAME = FROM, FROM+STEP, ... up to TO\n"
          "                      and write one CSV row per run (repeatable: every\n"

@@ -17,6 +17,7 @@ struct Options {
   std::string deck_path;  // empty: standard input
   OutputFormat format = OutputFormat::kText;
   std::string svg_path;   // empty: no drawing
+  std::string pdf_path;   // empty: no calculation book
   Constants constants;    // the built-in constants, with any --set applied
   std::vector<std::string> sets;    // the --set arguments as given, NAME=VALUE
   std::vector<std::string> sweeps;  // the --sweep arguments as given, NAME=FROM:TO:STEP
