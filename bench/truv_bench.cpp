@@ -27,7 +27,8 @@
 #include "run/truv.hpp"
 #include "support.hpp"
 #include "sweep/deck_generator.hpp"
-#include "sweep/row.hpp"
+#include "sweep/csv.hpp"
+#include "sweep/pool.hpp"
 
 namespace {
 
@@ -122,11 +123,18 @@ BENCHMARK(BM_JsonDocument);
 // the status and 230 numbers, without the calculation.
 void BM_SweepRow(benchmark::State& state) {
   const truv::Calculation r = truv::calculate_design(truv::testing::reference_deck());
-  std::vector<std::size_t> columns(truv::report_quantities().size());
-  for (std::size_t k = 0; k < columns.size(); ++k) columns[k] = k;
-  std::vector<char> text(columns.size() * 17 + 16);
+  truv::TableLayout layout;
+  std::vector<float> values;
+  for (const truv::ReportQuantity& q : truv::report_quantities()) {
+    layout.columns.push_back(q.key());
+    values.push_back(q.value(r));
+  }
+  truv::TableRow row;
+  row.status = truv::row_status(r);
+  row.values = values.data();
+  std::vector<char> text(truv::csv_row_capacity(layout));
   for (auto _ : state) {
-    char* end = truv::put_row_fields(text.data(), r, columns);
+    char* end = truv::put_csv_row(text.data(), layout, row);
     benchmark::DoNotOptimize(end);
     benchmark::ClobberMemory();
   }
