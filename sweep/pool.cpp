@@ -294,7 +294,7 @@ class RowPool::Run {
 
   SweepOutcome no_memory(SweepOutcome outcome) {
     outcome.kind = SweepOutcome::Kind::kNoResources;
-    outcome.message = "not enough memory for the sweep";
+    outcome.message = "not enough memory for the table";
     stop_all();
     return outcome;
   }
@@ -410,7 +410,7 @@ SweepOutcome RowPool::run(TableLayout layout, RowSink& sink,
     }
   } catch (const std::bad_alloc&) {
     outcome.kind = SweepOutcome::Kind::kNoResources;
-    outcome.message = "not enough memory for the sweep";
+    outcome.message = "not enough memory for the table";
     return outcome;
   }
   if (rows_ == 0) return outcome;
@@ -420,7 +420,7 @@ SweepOutcome RowPool::run(TableLayout layout, RowSink& sink,
     run.emplace(*this, sink);
   } catch (const std::bad_alloc&) {
     outcome.kind = SweepOutcome::Kind::kNoResources;
-    outcome.message = "not enough memory for the sweep";
+    outcome.message = "not enough memory for the table";
     return outcome;
   }
   // The calling thread is one of the jobs; fewer threads than asked for
