@@ -184,7 +184,12 @@ class RowPool::Run {
   // address space that a run short of memory lacks.
   class Worker {
    public:
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' frames are larger, and their state lives on the stack.
+    static constexpr std::size_t kStack = std::size_t{8} << 20;
+#else
     static constexpr std::size_t kStack = std::size_t{512} << 10;
+#endif
 
     Worker(Run& run, int thread) : run_(run), thread_(thread) {}
     ~Worker() { join(); }

@@ -62,25 +62,32 @@ inline constexpr std::int64_t kDefaultMaxRuns = 1000000;
 // A run of many decks is one table: a row per deck, in a fixed order, with
 // the row's input values, its status and the chosen result columns, all as
 // numbers.  The runner computes the rows on a pool of threads and hands
-// each to a RowSink twice over:
+// them to a RowSink:
 //
 //   start(layout)      once, on the calling thread, before any row: the
 //                      columns and the number of rows, so that a sink can
 //                      allocate its columns once at their final size;
 //   put(index, row)    once per row, from whichever thread computed it, at
-//                      the same time as other puts of other rows: the sink
-//                      writes row `index` in place (a column store writes
-//                      element `index` of each column, a text sink formats
-//                      the row into a slot of its own);
-//   commit(rows)       on the calling thread, in increasing order: rows
+//                      the same time as other puts of other rows, in no
+//                      particular order: the sink writes row `index` in
+//                      place (a column store writes element `index` of each
+//                      column, a text sink formats the row into a slot);
+//   commit(rows)       on the calling thread, with `rows` increasing: rows
 //                      [0, rows) have all been put, so an ordered sink may
-//                      pass them on now.  The last call has layout.rows.
+//                      pass them on now.  The last call has layout.rows
+//                      (none when there are no rows).
 //
-// put() is called for row `index` only after commit() has reported more
-// than index - layout.window rows, so at most layout.window rows are in
-// flight: a sink that holds rows until their commit needs layout.window
-// slots, and row `index` may use slot index % layout.window.  A sink that
-// writes in place can ignore the window.
+// With c the rows of the last commit (0 before the first), put() is called
+// only for index < c + layout.window: a sink that holds rows until their
+// commit needs layout.window slots, and row `index` may use slot
+// index % layout.window.  A sink that writes in place can ignore it.
+//
+// Memory: start() throwing std::bad_alloc ends the run (kNoResources)
+// before any row.  put() may throw std::bad_alloc: its thread stops and the
+// row is put again, from another thread.  commit() may throw std::bad_alloc
+// before it has passed anything on: a worker thread is stopped, to free what
+// it holds, and commit() is called again with the same rows.  Nothing else
+// may be thrown from put().  Worker threads have stacks of 512 KB.
 
 // What a row's status says: kOk; kNonFinite when a result column of any
 // quantity is not a finite number; kSkewStop or kRefused when the deck has
@@ -120,9 +127,7 @@ class RowSink {
   virtual ~RowSink() = default;
   // false: nothing runs, and the run ends as kSinkFailed.
   virtual bool start(const TableLayout& layout) = 0;
-  // Safe to call from several threads at once for different rows.  May
-  // throw std::bad_alloc: the thread then stops, and the row is put again
-  // from another thread (see SweepOutcome::Kind::kNoResources).
+  // Safe to call from several threads at once for different rows.
   virtual void put(std::int64_t index, const TableRow& row) = 0;
   // false stops the run (kSinkFailed).
   virtual bool commit(std::int64_t rows) = 0;
