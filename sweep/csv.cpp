@@ -112,8 +112,9 @@ bool CsvWriter::commit(std::int64_t rows) {
   for (std::int64_t r = committed_; r < rows; ++r) {
     text_ += slots_[static_cast<std::size_t>(r % static_cast<std::int64_t>(slots_.size()))];
   }
+  const bool written = out_(text_);
   committed_ = rows;
-  return out_(text_);
+  return written;
 }
 
 }  // namespace truv
