@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
   const truv::Deck& deck = std::get<truv::Deck>(read);
 
   if (!options.sweeps.empty()) return truv::run_sweep_command(deck, options, stdout, stderr);
+  if (!options.batch_path.empty()) return truv::run_batch_command(deck, options, stdout, stderr);
 
   const truv::Result result = truv::calculate(deck, options.constants);
   const bool json = options.format == truv::OutputFormat::kJson;
