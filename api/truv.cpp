@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "deck/number.hpp"
+#include "drawing/pdf.hpp"
 #include "drawing/svg.hpp"
 #include "geometry/sidpres.hpp"
 #include "json/json.hpp"
@@ -161,7 +163,23 @@ std::string_view skew_stop_text() {
 
 std::string json(const Result& result) { return json_document(result.calculation()); }
 
-std::string svg(const Result& result) { return culvert_svg(result.calculation()); }
+namespace {
+
+RunInfo run_info_of(const Result& result, std::string_view deck_source) {
+  return make_run_info(version(), deck_source, result.constants(), std::getenv("SOURCE_DATE_EPOCH"));
+}
+
+}  // namespace
+
+std::string svg(const Result& result) { return svg(result, {}); }
+
+std::string svg(const Result& result, std::string_view deck_source) {
+  return culvert_svg(result.calculation(), run_info_of(result, deck_source));
+}
+
+std::string pdf(const Result& result, std::string_view deck_source) {
+  return calculation_book(result.calculation(), report(result), run_info_of(result, deck_source));
+}
 
 double wheel_load_levels(const Deck& deck, const Constants& constants) {
   // The geometry as the run forms it (the wing-wall length after its

@@ -2,9 +2,9 @@
 // fixed set of varied decks), the trial-wedge search of the wing walls (as
 // prepared and as written), the results report, the JSON document, the
 // check of one printed report, a sweep row, a sweep of 100,000 decks on 1,
-// 2, 4 and all threads and one of
-// 1,000,000 decks on all threads, and a whole single-deck process beside a
-// one-line static program.
+// 2, 4 and all threads and one of 1,000,000 decks on all threads, the same
+// 100,000 decks as a batch beside the sweep, and a whole single-deck process
+// beside a one-line static program.
 //
 //     cmake --preset bench && cmake --build --preset bench
 //     build/bench/bench/truv_bench
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <truv/check.hpp>
+#include <truv/sweep.hpp>
 
 #include "loads/loads.hpp"
 #include "json/json.hpp"
@@ -30,7 +31,8 @@
 #include "run/truv.hpp"
 #include "support.hpp"
 #include "sweep/deck_generator.hpp"
-#include "sweep/row.hpp"
+#include "sweep/csv.hpp"
+#include "sweep/pool.hpp"
 
 namespace {
 
@@ -136,11 +138,18 @@ BENCHMARK(BM_CheckReport);
 // the status and 230 numbers, without the calculation.
 void BM_SweepRow(benchmark::State& state) {
   const truv::Calculation r = truv::calculate_design(truv::testing::reference_deck());
-  std::vector<std::size_t> columns(truv::report_quantities().size());
-  for (std::size_t k = 0; k < columns.size(); ++k) columns[k] = k;
-  std::vector<char> text(columns.size() * 17 + 16);
+  truv::TableLayout layout;
+  std::vector<float> values;
+  for (const truv::ReportQuantity& q : truv::report_quantities()) {
+    layout.columns.push_back(q.key());
+    values.push_back(q.value(r));
+  }
+  truv::TableRow row;
+  row.status = truv::row_status(r);
+  row.values = values.data();
+  std::vector<char> text(truv::csv_row_capacity(layout));
   for (auto _ : state) {
-    char* end = truv::put_row_fields(text.data(), r, columns);
+    char* end = truv::put_csv_row(text.data(), layout, row);
     benchmark::DoNotOptimize(end);
     benchmark::ClobberMemory();
   }
@@ -185,6 +194,65 @@ void BM_SweepMillion(benchmark::State& state) {
   RunSweep(state, {"D=0:9.9:0.1", "NN=0.5:5.45:0.05", "WSITA=30:79.5:0.5"}, 1e6, 0);
 }
 BENCHMARK(BM_SweepMillion)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The decks of BM_Sweep's grid (100 covers x 100 slopes x 10 wing-wall
+// angles), in grid order.
+const truv::BatchRequest& grid_batch() {
+  static const truv::BatchRequest batch = [] {
+    truv::BatchRequest b;
+    const truv::SweepAxis axes[] = {
+        std::get<truv::SweepAxis>(truv::SweepAxis::parse("D=0:9.9:0.1")),
+        std::get<truv::SweepAxis>(truv::SweepAxis::parse("NN=0.5:5.45:0.05")),
+        std::get<truv::SweepAxis>(truv::SweepAxis::parse("WSITA=30:75:5"))};
+    truv::BatchDeck row{truv::testing::reference_deck(), truv::Constants{}};
+    for (std::int64_t i = 0; i < axes[0].count(); ++i) {
+      for (std::int64_t j = 0; j < axes[1].count(); ++j) {
+        for (std::int64_t k = 0; k < axes[2].count(); ++k) {
+          axes[0].apply(axes[0].value(i), row.deck, row.constants);
+          axes[1].apply(axes[1].value(j), row.deck, row.constants);
+          axes[2].apply(axes[2].value(k), row.deck, row.constants);
+          b.decks.push_back(row);
+        }
+      }
+    }
+    b.inputs = {"D", "NN", "WSITA"};
+    return b;
+  }();
+  return batch;
+}
+
+// The same 100,000 decks as a batch (argument 1) and as a sweep (argument
+// 0), every column, to CSV on /dev/null, on one thread per core: decks/s of
+// the two paths side by side.
+void BM_BatchBesideSweep(benchmark::State& state) {
+  const bool batch = state.range(0) == 1;
+  truv::BatchRequest request = grid_batch();
+  truv::SweepRequest sweep;
+  sweep.deck = truv::testing::reference_deck();
+  for (const char* axis : {"D=0:9.9:0.1", "NN=0.5:5.45:0.05", "WSITA=30:75:5"}) {
+    sweep.axes.push_back(std::get<truv::SweepAxis>(truv::SweepAxis::parse(axis)));
+  }
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  for (auto _ : state) {
+    truv::CsvWriter writer([sink](std::string_view text) {
+      return std::fwrite(text.data(), 1, text.size(), sink) == text.size();
+    });
+    const truv::SweepOutcome outcome =
+        batch ? truv::run_batch(request, writer) : truv::run_sweep(sweep, writer);
+    if (outcome.kind != truv::SweepOutcome::Kind::kDone) state.SkipWithError("the run failed");
+  }
+  std::fclose(sink);
+  state.counters["decks/s"] = benchmark::Counter(
+      static_cast<double>(request.decks.size()) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BatchBesideSweep)
+    ->ArgName("batch")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A whole process, started and waited for, its output to /dev/null: the
 // one-line static program (argument 0) and `truv examples/reference.deck`

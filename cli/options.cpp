@@ -95,6 +95,9 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
     } else if (name == "--svg") {
       if (!take_value(o.svg_path)) return missing();
       if (o.svg_path.empty()) return UsageError{"--svg needs a file name ('-' for standard output)"};
+    } else if (name == "--pdf") {
+      if (!take_value(o.pdf_path)) return missing();
+      if (o.pdf_path.empty() || o.pdf_path == "-") return UsageError{"--pdf needs a file name"};
     } else if (name == "--set") {
       std::string s;
       if (!take_value(s)) return missing();
@@ -107,6 +110,9 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
       const auto axis = SweepAxis::parse(s);
       if (const auto* error = std::get_if<std::string>(&axis)) return UsageError{*error};
       o.sweeps.push_back(s);
+    } else if (name == "--batch") {
+      if (!take_value(o.batch_path)) return missing();
+      if (o.batch_path.empty()) return UsageError{"--batch needs a file name ('-' for standard input)"};
     } else if (name == "--columns") {
       std::string list;
       if (!take_value(list)) return missing();
@@ -158,8 +164,16 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
     }
   }
   // Options that would otherwise be silently ignored.
-  if (o.sweeps.empty() && sweep_only != nullptr) {
+  if (o.sweeps.empty() && o.batch_path.empty() && sweep_only != nullptr) {
     return UsageError{std::string(sweep_only) + " only applies to --sweep"};
+  }
+  if (!o.batch_path.empty()) {
+    if (!o.sweeps.empty()) return UsageError{"--batch cannot be combined with --sweep"};
+    if (format_given) return UsageError{"--batch writes CSV; it cannot be combined with --format"};
+    if (!o.svg_path.empty()) return UsageError{"--batch cannot be combined with --svg"};
+    if (o.batch_path == "-" && o.deck_path.empty()) {
+      return UsageError{"--batch - reads the table from standard input: name the base deck's file"};
+    }
   }
   if (o.svg_path == "-" && format_given) {
     return UsageError{"--svg - writes the drawing to standard output; it cannot be combined with --format"};
@@ -169,6 +183,9 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
   }
   if (!o.sweeps.empty() && !o.svg_path.empty()) {
     return UsageError{"--sweep cannot be combined with --svg"};
+  }
+  if (!o.sweeps.empty() && !o.pdf_path.empty()) {
+    return UsageError{"--sweep cannot be combined with --pdf"};
   }
   return o;
 }
@@ -191,6 +208,9 @@ const char* usage_text() {
          "                      the file is replaced only once the drawing is\n"
          "                      complete.  --svg - writes the drawing to standard\n"
          "                      output instead of the report\n"
+         "  --pdf FILE          also write the calculation book to FILE (PDF): a\n"
+         "                      cover naming the run, the report as printed and\n"
+         "                      the drawing sheet; written whole like --svg\n"
          "  --sweep NAME=FROM:TO:STEP\n"
          "                      run the deck for NAME = FROM, FROM+STEP, ... up to TO\n"
          "                      and write one CSV row per run (repeatable: every\n"
@@ -204,6 +224,12 @@ const char* usage_text() {
          "  --part K/N          with --sweep: run only the K-th of N equal slices of\n"
          "                      the grid (header included); the parts' rows in\n"
          "                      order are the whole sweep\n"
+         "  --batch FILE        run one deck per row of the CSV table FILE, whose\n"
+         "                      header names deck quantities, constants and\n"
+         "                      optionally title; the rest of each deck is DECK's.\n"
+         "                      Writes CSV as --sweep does, and takes --columns,\n"
+         "                      --jobs, --max-runs and --part as it does; a table\n"
+         "                      that cannot be read exits with status 255\n"
          "  -h, --help          show this help and exit\n"
          "  -V, --version       show the version (and the commit built from) and exit\n"
          "\n"

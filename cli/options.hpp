@@ -17,9 +17,11 @@ struct Options {
   std::string deck_path;  // empty: standard input
   OutputFormat format = OutputFormat::kText;
   std::string svg_path;   // empty: no drawing
+  std::string pdf_path;   // empty: no calculation book
   Constants constants;    // the built-in constants, with any --set applied
   std::vector<std::string> sets;    // the --set arguments as given, NAME=VALUE
   std::vector<std::string> sweeps;  // the --sweep arguments as given, NAME=FROM:TO:STEP
+  std::string batch_path;  // --batch FILE, a table of decks ('-': standard input); empty: none
   std::vector<std::string> columns;  // --columns A,B,... (empty: every column)
   int jobs = 0;             // --jobs N (0: one per processor)
   long max_runs = 1000000;  // --max-runs N

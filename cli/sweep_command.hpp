@@ -1,4 +1,5 @@
-// `truv --sweep`: the sweep of the command line, its CSV on standard output.
+// `truv --sweep` and `truv --batch`: the table of the command line, its CSV
+// on standard output.
 #pragma once
 
 #include <cstdio>
@@ -14,5 +15,9 @@ namespace truv {
 // could not be written; 4 when the sweep had to stop for want of memory; 64
 // for a wrong sweep, column list or grid size; 130 when interrupted (SIGINT).
 int run_sweep_command(const Deck& deck, const Options& options, std::FILE* out, std::FILE* err);
+
+// `truv --batch FILE`: the decks of the table in FILE over `base`, as the
+// sweep's CSV.  The same statuses, and 255 when the table cannot be read.
+int run_batch_command(const Deck& base, const Options& options, std::FILE* out, std::FILE* err);
 
 }  // namespace truv

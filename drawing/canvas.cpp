@@ -53,6 +53,24 @@ constexpr unsigned short kSansWidth[95] = {
     // { | } ~
     637, 337, 637, 838};
 
+// Advance widths in thousandths of an em of the characters ' ' to '~' in
+// the standard fonts Helvetica and Helvetica-Bold (their Adobe font
+// metrics); Courier gives every character 600.
+const unsigned short kHelveticaWidth[95] = {
+    278, 278, 355, 556, 556, 889, 667, 222, 333, 333, 389, 584, 278, 333, 278, 278,
+    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,
+    1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,
+    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,
+    222, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
+    556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};
+const unsigned short kHelveticaBoldWidth[95] = {
+    278, 333, 474, 556, 556, 889, 722, 278, 333, 333, 389, 584, 278, 333, 278, 278,
+    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611,
+    975, 722, 722, 722, 722, 667, 611, 778, 722, 278, 556, 722, 611, 833, 722, 778,
+    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333, 278, 333, 584, 556,
+    278, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,
+    611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
+
 // Bold faces run wider, by at most this much for these characters.
 constexpr double kBoldFactor = 1.14;
 // Every character of the monospace faces (DejaVu Sans Mono, Liberation
@@ -69,8 +87,8 @@ Face face_of(std::string_view cls) {
   };
   static constexpr Entry kFaces[] = {
       {"t1", {4.6, true, false}},   {"t2", {2.8, false, false}},   {"t2b", {2.8, true, false}},
-      {"t3", {3.4, true, false}},   {"lab", {2.6, false, false}},  {"sm", {2.2, false, false}},
-      {"val", {2.2, false, false}}, {"pt", {2.8, true, false}},    {"warn", {2.4, false, false}},
+      {"t3", {3.4, true, false}},   {"lab", {2.6, false, false}},  {"sm", {2.5, false, false}},
+      {"val", {2.5, false, false}}, {"pt", {2.8, true, false}},    {"warn", {2.5, false, false}},
       {"bigwarn", {6.0, true, false}}, {"mono", {2.6, false, true}}};
   for (const Entry& e : kFaces) {
     if (cls == e.cls) return e.face;
@@ -115,10 +133,10 @@ text{font-family:sans-serif;fill:#000}
 .t2b{font-size:2.8px;font-weight:bold}
 .t3{font-size:3.4px;font-weight:bold}
 .lab{font-size:2.6px}
-.sm{font-size:2.2px}
-.val{font-size:2.2px;fill:#333}
+.sm{font-size:2.5px}
+.val{font-size:2.5px;fill:#333}
 .pt{font-size:2.8px;font-weight:bold;fill:#b00000}
-.warn{font-size:2.4px;fill:#c00000}
+.warn{font-size:2.5px;fill:#c00000}
 .bigwarn{font-size:6px;font-weight:bold;fill:#c00000}
 .mono{font-family:monospace;font-size:2.6px}
 .frame{fill:none;stroke:#000;stroke-width:0.5}
@@ -159,6 +177,8 @@ namespace svg_internal {
 
 using drawing::fixed_text;
 using drawing::kBoldFactor;
+using drawing::kHelveticaBoldWidth;
+using drawing::kHelveticaWidth;
 using drawing::kMonoWidth;
 using drawing::kSansWidth;
 using drawing::kWideWidth;
@@ -172,7 +192,11 @@ double text_advance_em(std::string_view s, bool bold, bool mono) {
     if (mono) {
       em += kMonoWidth;
     } else if (c >= 0x20 && c < 0x7F) {
-      em += kSansWidth[c - 0x20] / 1000.0 * (bold ? kBoldFactor : 1.0);
+      // The calculation book's Helvetica too, so that its text keeps to
+      // the same boxes.
+      const double sans = kSansWidth[c - 0x20] / 1000.0 * (bold ? kBoldFactor : 1.0);
+      const double book = (bold ? kHelveticaBoldWidth : kHelveticaWidth)[c - 0x20] / 1000.0;
+      em += std::max(sans, book);
     } else {
       em += kWideWidth * (bold ? kBoldFactor : 1.0);
     }

@@ -121,7 +121,9 @@ void draw_horizontal_pressure(Canvas& cv, const Calculation& r, const std::vecto
         cv.gap_mark(xw, zrow[i]);
       }
     }
-    // Values at the top and the bottom of the wall.
+    // Values at the top and the bottom of the wall, beside the end of
+    // their row, clear of the pressure line, the hatching and each other.
+    Layout lay(cv, {lx, area.y + 8.5, w, zbot + 0.5 - (area.y + 8.5)});
     auto end_value = [&](int i, double dy) {
       const std::string txt = value_text(p.py[i], 2);
       if (!finite(p.py[i])) {
@@ -129,11 +131,15 @@ void draw_horizontal_pressure(Canvas& cv, const Calculation& r, const std::vecto
         return;
       }
       const double x = ppage(p.py[i]);
-      if (x + 1.0 + text_width(txt, "val") > lx + w - 0.5) {
-        cv.text(x - 1.0, zrow[i] + dy, txt, "val", Anchor::kEnd);
-      } else {
-        cv.text(x + 1.0, zrow[i] + dy, txt, "val");
+      const bool left = x + 1.0 + text_width(txt, "val") > lx + w - 0.5;
+      std::vector<Spot> spots;
+      for (double ry : {dy, -dy + 1.9, dy - 2.6, -dy + 4.5}) {
+        for (bool l : {left, !left}) {
+          spots.push_back({l ? x - 1.0 : x + 1.0, zrow[i] + ry, l ? Anchor::kEnd : Anchor::kStart});
+        }
       }
+      const Pt from{x, zrow[i]};
+      lay.place(txt, "val", spots, &from);
     };
     end_value(8, -0.9);
     end_value(0, -0.9);
@@ -255,6 +261,22 @@ void draw_side_chart(Canvas& cv, const std::vector<SectionPoint>& points, bool s
   // to the other side where it would meet one already written; never
   // below the x axis, where the point names go.
   Layout lay(cv, {area.x, area.y + 6.0, area.w, py1 + 1.5 - (area.y + 6.0)});
+  // The marks first, so that no value label is written under a later one.
+  for (const Mark& m : marks) {
+    const double x = X(m.x);
+    if (finite(m.pv)) {
+      cv.circle(x, Y(m.pv), 0.7, "pvm");
+    } else {
+      cv.gap_mark(x, Y(0.0));
+      lost.push_back(m.p->pv_name);
+    }
+    if (finite(m.q)) {
+      cv.rect(x - 0.6, Y(m.q) - 0.6, 1.2, 1.2, "qm");
+    } else {
+      cv.gap_mark(x, Y(0.0));
+      lost.push_back(m.p->q_name);
+    }
+  }
   for (const Mark& m : marks) {
     const double x = X(m.x);
     const bool pv_high = !finite(m.q) || (finite(m.pv) && m.pv >= m.q);
@@ -272,29 +294,28 @@ void draw_side_chart(Canvas& cv, const std::vector<SectionPoint>& points, bool s
       const Pt from{x, y};
       lay.place(txt, "val", spots, &from);
     };
-    if (finite(m.pv)) {
-      cv.circle(x, Y(m.pv), 0.7, "pvm");
-      label(m.pv, pv_high);
-    } else {
-      cv.gap_mark(x, Y(0.0));
-      lost.push_back(m.p->pv_name);
-    }
-    if (finite(m.q)) {
-      cv.rect(x - 0.6, Y(m.q) - 0.6, 1.2, 1.2, "qm");
-      label(m.q, !pv_high);
-    } else {
-      cv.gap_mark(x, Y(0.0));
-      lost.push_back(m.p->q_name);
-    }
+    if (finite(m.pv)) label(m.pv, pv_high);
+    if (finite(m.q)) label(m.q, !pv_high);
   }
 
-  std::vector<std::pair<double, std::string>> names;
-  for (const Mark& m : marks) names.push_back({X(m.x), m.p->name});
-  for (const PlacedLabel& l : place_labels(names, "pt", 2, centred)) {
-    cv.text(l.at, py1 + 7.6 + 3.0 * l.row, l.text, "pt", l.anchor);
-  }
   if (!lost.empty()) {
     cv.text(px0, py1 + 12.4, join(lost) + ": " + kNotFinite, "warn");
+  }
+  // The point names below the axis: under their point, else moved aside
+  // or a row down, else staggered further with a leader to the point.
+  std::vector<std::pair<double, std::string>> names;
+  for (const Mark& m : marks) names.push_back({X(m.x), m.p->name});
+  const double band = py1 + 4.4;
+  Layout below(cv, {area.x, band - 1.0, area.w, area.y + area.h - (band - 1.0)});
+  for (const PlacedLabel& l : place_labels(names, "pt", 1, centred)) {
+    std::vector<Spot> spots;
+    for (double row : {0.0, 3.4}) {
+      spots.push_back({l.x, py1 + 7.6 + row, Anchor::kMiddle});
+      spots.push_back({l.x + 0.8, py1 + 7.6 + row, Anchor::kStart});
+      spots.push_back({l.x - 0.8, py1 + 7.6 + row, Anchor::kEnd});
+    }
+    const Pt from{l.x, band};
+    below.place(l.text, "pt", spots, &from);
   }
   cv.close();
 }

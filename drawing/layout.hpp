@@ -72,10 +72,12 @@ struct Spot {
   Anchor anchor;
 };
 
-// The free room of one panel for text.  Everything that text must keep
-// clear of is registered: the texts already written, the outlines and
-// dimension lines (as segments), the point markers and reserved areas (as
-// boxes).  A label is then written at the first of its candidate spots that
+// The free room of one panel for text.  Text keeps clear of everything
+// already drawn on the canvas (every text and every stroke: outlines, inner
+// faces, axes, dimension and extension lines, fill edges, chart curves,
+// markers and leaders; only the light grid lines behind the charts and the
+// panel borders are no obstacles) and of the areas reserved for what is
+// drawn later (as boxes).  A label is then written at the first of its candidate spots that
 // is free, or, failing all, at the nearest free spot around its point with a
 // leader line to it.
 class Layout {
@@ -93,11 +95,13 @@ class Layout {
   // the panel.
   bool free(const Rect& r) const;
 
-  // Writes the label at the first free candidate.  When
-  // none is free and `leader_from` is given, searches rings around that
-  // point for a free spot and draws a leader line from it; a required label
-  // is written at its first candidate when even that fails, an optional one
-  // is left out.
+  // Writes the label at the first free candidate that is clearly nearer to
+  // its point `leader_from` than to any other marker.  When none is, searches
+  // rings around that point for such a spot and draws a leader line from it;
+  // then takes the first free candidate, or a free spot on the rings
+  // whatever is near it.  A required label is written at its first candidate
+  // when even that fails, an optional one is left out.  Without
+  // `leader_from`, the first free candidate.
   // The result is the index of the candidate taken, kByLeader, kForced or
   // kLeftOut.
   static constexpr int kByLeader = -1;
@@ -108,13 +112,21 @@ class Layout {
 
  private:
   bool crosses_text(Pt a, Pt b) const;
-  void take(const Rect& r);
+  // True if the box is nearer to p than to any marker of another point.
+  bool nearest_to(const Rect& r, Pt p) const;
+  // Searches rings around p for a free spot (one nearer to p than to any
+  // other marker, if `nearest`) and draws a leader line to it.
+  bool place_by_leader(std::string_view txt, const char* cls, Pt p, bool nearest);
+  // Takes in what was drawn on the canvas since the last look.
+  void sync() const;
 
   Canvas& cv_;
   Rect panel_;
-  std::vector<Rect> texts_;
-  std::vector<Rect> blocks_;
-  std::vector<std::pair<Pt, Pt>> segments_;
+  mutable std::size_t seen_ = 0;
+  mutable std::vector<Rect> texts_;
+  mutable std::vector<Rect> blocks_;
+  mutable std::vector<std::pair<Pt, Pt>> segments_;
+  mutable std::vector<Pt> markers_;  // the centres of the point and value marks
 };
 
 // True if the segment from a to b meets the box.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "drawing/canvas.hpp"
+#include "report/run_info.hpp"
 #include "run/truv.hpp"
 
 namespace truv {
@@ -29,6 +30,9 @@ struct SectionPoint {
 
 
 std::vector<SectionPoint> section_points(const Design& d);
+
+// The whole sheet, with its title block naming the run.
+void draw_sheet(Canvas& cv, const Calculation& r, const RunInfo& run);
 
 // The plan of the box, its wing walls, dimensions, angles and section points.
 void draw_plan(Canvas& cv, const Calculation& r, Box area);

@@ -1,5 +1,6 @@
 #include "drawing/svg.hpp"
 
+#include "report/run_info.hpp"
 #include "report/warning.hpp"
 
 #include <array>
@@ -46,27 +47,72 @@ namespace {
 
 // ---------------------------------------------------------------- title block
 
-void draw_title_block(Canvas& cv, const Calculation& r, bool any_non_finite) {
+// `text` cut to `width` on the page, with an ellipsis where it was cut:
+// at its start for a file name (whose end names it), else at its end.
+std::string fitted(std::string text, const char* cls, double width, bool keep_end) {
+  const std::string dots = "\xE2\x80\xA6";
+  if (text_width(text, cls) <= width) return text;
+  while (!text.empty() && text_width(keep_end ? dots + text : text + dots, cls) > width) {
+    // Whole UTF-8 characters only.
+    if (keep_end) {
+      std::size_t n = 1;
+      while (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u) ++n;
+      text.erase(0, n);
+    } else {
+      std::size_t n = text.size() - 1;
+      while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u) --n;
+      text.erase(n);
+    }
+  }
+  return keep_end ? dots + text : text + dots;
+}
+
+void draw_title_block(Canvas& cv, const Calculation& r, bool any_non_finite, const RunInfo& run) {
   std::string title(r.title.data(), r.title.size());
   const auto last = title.find_last_not_of(' ');
   title.erase(last == std::string::npos ? 0 : last + 1);
+  if (title.empty()) title = "(untitled deck)";
 
   cv.open("title-block");
-  cv.text(9.0, 10.0, "SKEW BOX CULVERT WITH WING WALLS \xE2\x80\x94 CALCULATED EARTH PRESSURES",
-          "t2b");
-  cv.text_with_blanks(9.0, 16.6, title.empty() ? std::string("(untitled deck)") : title, "t1");
-  cv.text(411.0, 10.0,
-          "units: m, kN, kN/m\xC2\xB2, degrees \xC2\xB7 x from the inner end, y from side A", "t2",
-          Anchor::kEnd);
+  const char* heading = "SKEW BOX CULVERT WITH WING WALLS \xE2\x80\x94 CALCULATED EARTH PRESSURES";
+  const char* units = "units: m, kN, kN/m\xC2\xB2, degrees \xC2\xB7 x from the inner end, y from side A";
+  cv.text(9.0, 10.0, heading, "t2b");
+  cv.text_with_blanks(9.0, 16.6, title, "t1");
+  cv.text(411.0, 10.0, units, "t2", Anchor::kEnd);
+  std::string status = "calculation complete";
+  const char* status_cls = "t2";
   if (r.outcome == Outcome::kSkewStop) {
-    cv.text(411.0, 16.6, "calculation stopped at the skew check", "warn", Anchor::kEnd);
+    status = "calculation stopped at the skew check";
+    status_cls = "warn";
   } else if (r.outcome == Outcome::kRefused) {
-    cv.text(411.0, 16.6, "deck refused: the calculation would not end", "warn", Anchor::kEnd);
+    status = "deck refused: the calculation would not end";
+    status_cls = "warn";
   } else if (any_non_finite) {
-    cv.text(411.0, 16.6, "calculation complete \xE2\x80\x94 some results are not finite numbers",
-            "warn", Anchor::kEnd);
-  } else {
-    cv.text(411.0, 16.6, "calculation complete", "t2", Anchor::kEnd);
+    status = "calculation complete \xE2\x80\x94 some results are not finite numbers";
+    status_cls = "warn";
+  }
+  cv.text(411.0, 16.6, status, status_cls, Anchor::kEnd);
+
+  // The run: program, deck, constants, date and sheet, in the room between.
+  const double from =
+      9.0 + std::max(text_width(heading, "t2b"), text_width(title, "t1")) + 8.0;
+  const double to =
+      411.0 - std::max(text_width(units, "t2"), text_width(status, status_cls)) - 8.0;
+  if (to - from > 20.0) {
+    const std::string program = run.version.empty() ? "truv" : "truv " + run.version;
+    const std::string sheet = " \xC2\xB7 sheet 1/1";
+    const std::string deck = run.source.empty() ? std::string() : " \xC2\xB7 deck ";
+    const double room = to - from - text_width(program + deck + sheet, "t2");
+    std::string line1 = program;
+    if (!run.source.empty()) line1 += deck + fitted(run.source, "t2", std::max(room, 0.0), true);
+    line1 += sheet;
+    const std::string date = run.date.empty() ? std::string() : " \xC2\xB7 " + run.date;
+    const std::string line2 =
+        fitted("constants: " + constants_text(run), "t2", to - from - text_width(date, "t2"),
+               false) +
+        date;
+    cv.text(from, 10.0, fitted(line1, "t2", to - from, false), "t2");
+    cv.text(from, 16.6, line2, "t2");
   }
   cv.close();
 }
@@ -220,7 +266,20 @@ using drawing::kPageH;
 using drawing::kPageW;
 
 std::string culvert_svg(const Calculation& result) {
-  Canvas cv;
+  const COMB& b = result.d.comb;
+  Constants used;
+  used.GS = b.GS.f();
+  used.GC = b.GC.f();
+  used.K0 = b.K0.f();
+  used.PHAI = b.PHAI.f();
+  used.HW1 = b.HW1.f();
+  used.HW2 = b.HW2.f();
+  return culvert_svg(result, make_run_info("", "", used, nullptr));
+}
+
+namespace drawing {
+
+void draw_sheet(Canvas& cv, const Calculation& result, const RunInfo& run) {
   std::string title(result.title.data(), result.title.size());
   const auto last = title.find_last_not_of(' ');
   title.erase(last == std::string::npos ? 0 : last + 1);
@@ -250,7 +309,7 @@ std::string culvert_svg(const Calculation& result) {
   }
   cv.close();
 
-  draw_title_block(cv, result, !stopped && any_non_finite(result, points));
+  draw_title_block(cv, result, !stopped && any_non_finite(result, points), run);
   if (stopped) {
     draw_main_data(cv, result, {5.0, 19.0, 215.0, 85.0});
     draw_skew_stop(cv, result, {5.0, 104.0, kPageW - 10.0, 188.0});
@@ -261,6 +320,13 @@ std::string culvert_svg(const Calculation& result) {
     draw_horizontal_pressure(cv, result, points, {5.0, 202.0, kPageW - 10.0, 90.0});
   }
   cv.raw("</svg>\n");
+}
+
+}  // namespace drawing
+
+std::string culvert_svg(const Calculation& result, const RunInfo& run) {
+  Canvas cv;
+  drawing::draw_sheet(cv, result, run);
   return cv.str();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/run_info.hpp"
 #include "run/truv.hpp"
 
 namespace truv {
@@ -15,6 +16,10 @@ namespace truv {
 // millimetres), no scripts, no external files or fonts.  Works for any
 // Calculation: a skew stop gives a sheet that says why there is no drawing, and
 // values that are not finite numbers leave marked gaps.
+// The title block names the run: the program's version, the deck's source,
+// the constants used where they differ from the built-in ones, the date
+// when the run has one, and the sheet.
+std::string culvert_svg(const Calculation& result, const RunInfo& run);
 std::string culvert_svg(const Calculation& result);
 
 namespace svg_internal {

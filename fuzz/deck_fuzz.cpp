@@ -1,6 +1,6 @@
 // Fuzz target for the whole run from raw bytes: the deck reader, the
 // calculation and every output (the report, its terminal form, the warning,
-// the JSON document and the drawing), all in memory.  Non-finite figures are
+// the JSON document, the drawing and the calculation book), all in memory.  Non-finite figures are
 // normal results of odd decks; anything a sanitizer reports is a fault.
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "json/json.hpp"
 #include "report/report.hpp"
+#include "drawing/pdf.hpp"
 #include "drawing/svg.hpp"
 #include "report/warning.hpp"
 #include <truv/deck.hpp>
@@ -34,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (result.outcome == truv::Outcome::kOk) {
     const std::string report = truv::SS(result);
     written += truv::for_character_device(report).size() + truv::non_finite_warning(result).size();
+    written += truv::calculation_book(result, report, truv::RunInfo{}).size();
   }
   return static_cast<int>(written & 0);
 }

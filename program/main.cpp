@@ -85,10 +85,29 @@ int main(int argc, char** argv) {
     return write_all(stdout, text) ? 0 : output_failed("the version");
   }
 
+  // The files written besides standard output, each checked and written the
+  // same way.
+  struct OutputFile {
+    const char* option;
+    const std::string& path;
+    const char* what;
+    std::string (*make)(const truv::Result&, std::string_view deck_source);
+  };
+  // The drawing is the same bytes from every front end for the same result,
+  // so it leaves out the deck's source, which only the command line knows;
+  // the calculation book names it.
+  const OutputFile files[] = {
+      {"--svg", options.svg_path, "drawing",
+       [](const truv::Result& r, std::string_view) { return truv::svg(r); }},
+      {"--pdf", options.pdf_path, "calculation book",
+       [](const truv::Result& r, std::string_view s) { return truv::pdf(r, s); }}};
+
   // Every output is checked against the inputs and the other outputs
   // before the deck is read: a drawing over the deck would destroy it.
   std::vector<truv::OutputRequest> requests;
-  if (!options.svg_path.empty()) requests.push_back({"--svg", options.svg_path});
+  for (const OutputFile& f : files) {
+    if (!f.path.empty()) requests.push_back({f.option, f.path});
+  }
   const auto checked = truv::check_outputs(requests, options.deck_path);
   if (const auto* error = std::get_if<std::string>(&checked)) {
     complain(*error);
@@ -115,40 +134,42 @@ int main(int argc, char** argv) {
   const std::string note = leftover.empty() ? std::string() : source + ":" + leftover;
   const truv::Deck& deck = std::get<truv::Deck>(read);
 
-  if (!options.sweeps.empty()) {
-    if (!note.empty()) complain(note);
-    return truv::run_sweep_command(deck, options, stdout, stderr);
-  }
+  // A sweep or a batch says it once, for the deck all its runs start from.
+  if (!note.empty() && (!options.sweeps.empty() || !options.batch_path.empty())) complain(note);
+  if (!options.sweeps.empty()) return truv::run_sweep_command(deck, options, stdout, stderr);
+  if (!options.batch_path.empty()) return truv::run_batch_command(deck, options, stdout, stderr);
 
   const truv::Result result = truv::calculate(deck, options.constants, note);
   const bool json = options.format == truv::OutputFormat::kJson;
   const bool stopped = result.outcome() == truv::Outcome::kSkewStop;
   const bool refused = result.outcome() == truv::Outcome::kRefused;
 
-  // The main output: the drawing itself with --svg -, else the report or
-  // the JSON document; the drawing goes to its file first.
-  std::string out;
-  const char* what = "the report";
-  if (options.svg_path == "-") {
-    out = truv::svg(result);
-    what = "the drawing";
-  } else {
-    for (const truv::CheckedOutput& output : outputs.outputs) {
-      const std::string error = truv::write_output(output, truv::svg(result), "drawing");
+  // The files first, each whole or not at all; then the main output: the
+  // drawing itself with --svg -, else the report or the JSON document.
+  for (const truv::CheckedOutput& output : outputs.outputs) {
+    if (output.path == "-") continue;  // the main output, below
+    for (const OutputFile& f : files) {
+      if (output.option != f.option) continue;
+      const std::string error = truv::write_output(output, f.make(result, source), f.what);
       if (!error.empty()) {
         complain(error);
         return status(ExitStatus::kOutputFailed);
       }
     }
-    if (json) {
-      out = truv::json(result);
-      what = "the JSON document";
-    } else if (stopped || refused) {
-      out = truv::report(result);
-      what = "standard output";
-    } else {
-      out = isatty(STDOUT_FILENO) ? truv::report_for_terminal(result) : truv::report(result);
-    }
+  }
+  std::string out;
+  const char* what = "the report";
+  if (options.svg_path == "-") {
+    out = truv::svg(result);
+    what = "the drawing";
+  } else if (json) {
+    out = truv::json(result);
+    what = "the JSON document";
+  } else if (stopped || refused) {
+    out = truv::report(result);
+    what = "standard output";
+  } else {
+    out = isatty(STDOUT_FILENO) ? truv::report_for_terminal(result) : truv::report(result);
   }
   if (!write_all(stdout, out)) return output_failed(what);
   for (const truv::DomainWarning& w : result.warnings()) complain("warning: " + w.reason);

@@ -132,8 +132,18 @@ std::string report_for_terminal(const Result& result);
 std::string_view skew_stop_text();
 // The JSON document of `truv --format json`.
 std::string json(const Result& result);
-// The drawing of `truv --svg`: one self-contained A3 SVG sheet.
+// The drawing of `truv --svg`: one self-contained A3 SVG sheet.  Its title
+// block names the program's version, the constants where they differ from
+// the built-in ones, the date when SOURCE_DATE_EPOCH is set, and the deck's
+// source when it is given ("culvert.deck", "standard input").
 std::string svg(const Result& result);
+std::string svg(const Result& result, std::string_view deck_source);
+// The calculation book of `truv --pdf`: one PDF document with a cover that
+// names the run (title, version, deck source, constants used and those
+// changed, date when SOURCE_DATE_EPOCH is set), the report exactly as
+// printed, and the drawing sheet at A3 landscape, pages numbered
+// "page n of N".
+std::string pdf(const Result& result, std::string_view deck_source = {});
 
 // How many levels the wheel-load kernel of the wing walls has for this deck
 // on its wheel line with the most, as the calculation counts them (0 when

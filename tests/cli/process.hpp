@@ -36,6 +36,17 @@ inline void write_file(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+// The parts of `s` between the separators (a separator at the end ends an
+// empty last part).
+inline std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(s);
+  while (std::getline(in, part, sep)) parts.push_back(part);
+  if (!s.empty() && s.back() == sep) parts.emplace_back();
+  return parts;
+}
+
 // A fresh, empty temporary directory for one test.
 inline std::string temp_dir() {
   char tmpl[] = "/tmp/truv-test-XXXXXX";

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   failures += truv::report(result).find("   11.7321    5.1962    6.5359\r\n") == std::string::npos;
   failures += truv::json(result).find("\"status\": \"ok\"") == std::string::npos;
   failures += truv::svg(result).find("<svg") == std::string::npos;
+  failures += truv::pdf(result, "reference.deck").rfind("%PDF-1.4", 0) != 0;
 
   // A structured error: line, column, offending text and quantity.
   const truv::DeckResult bad = truv::read_deck(std::string("'T'\nx\n5 3 10 .5 .5 .5 3 abc\n"));

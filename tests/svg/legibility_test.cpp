@@ -1,8 +1,9 @@
 // The drawing stays legible for every culvert of the deck's range: read back
-// from the SVG, every text's box (from the width table the drawing measures
-// with and the faces its style sheet names) is clear of every other text, of
-// the plan's outlines and dimension lines, of the section-point markers, and
-// inside its panel; and every figure is written as the report writes it.
+// from the SVG, every text is set at 2.5 mm or more, and its box (from the
+// width table the drawing measures with and the faces its style sheet names)
+// is clear of every other text, of every stroke of the sheet but the light
+// chart grid, of every marker, and inside its panel; and every figure is
+// written as the report writes it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,26 +140,44 @@ struct Segment {
   std::string what;
 };
 
-// The outlines of the plan a text must not cross: the walls, the wing
-// walls, the line where the cover reaches D and every dimension line.
-std::vector<Segment> plan_outlines(const XmlDocument& doc) {
+std::vector<std::pair<double, double>> points_of(const XmlElement& e) {
+  std::vector<std::pair<double, double>> pts;
+  std::stringstream in(*e.attribute("points"));
+  std::string pair;
+  while (in >> pair) {
+    pts.push_back({std::strtod(pair.c_str(), nullptr),
+                   std::strtod(pair.c_str() + pair.find(',') + 1, nullptr)});
+  }
+  return pts;
+}
+
+// Markers: the section points, the chart's value marks.
+bool is_marker(const std::string& cls) { return cls == "ptm" || cls == "pvm" || cls == "qm"; }
+
+// Every stroke of the sheet a text must not meet: outlines, inner faces,
+// axes, dimension and extension lines, hatching, the edges of fills, chart
+// curves, arrowheads and leaders.  Only the sheet, the panel borders (the
+// panels are checked apart) and the light grid behind the charts are left
+// out.
+std::vector<Segment> strokes(const XmlDocument& doc) {
   std::vector<Segment> out;
-  const int plan = doc.find_id("plan");
-  for (std::size_t i = 0; i < doc.elements.size(); ++i) {
-    const XmlElement& e = doc.elements[i];
+  for (const XmlElement& e : doc.elements) {
     const std::string* cls = e.attribute("class");
-    if (!cls || !doc.inside(static_cast<int>(i), plan)) continue;
-    if (*cls != "wall" && *cls != "wing" && *cls != "cover" && *cls != "dim") continue;
+    if (!cls || *cls == "sheet" || *cls == "frame" || *cls == "rule" || *cls == "grid" ||
+        is_marker(*cls)) {
+      continue;
+    }
     if (e.name == "line") {
       out.push_back({number(e, "x1"), number(e, "y1"), number(e, "x2"), number(e, "y2"), *cls});
+    } else if (e.name == "rect") {
+      const double x = number(e, "x"), y = number(e, "y");
+      const double x1 = x + number(e, "width"), y1 = y + number(e, "height");
+      out.push_back({x, y, x1, y, *cls});
+      out.push_back({x1, y, x1, y1, *cls});
+      out.push_back({x1, y1, x, y1, *cls});
+      out.push_back({x, y1, x, y, *cls});
     } else if (e.attribute("points")) {
-      std::vector<std::pair<double, double>> pts;
-      std::stringstream in(*e.attribute("points"));
-      std::string pair;
-      while (in >> pair) {
-        pts.push_back({std::strtod(pair.c_str(), nullptr),
-                       std::strtod(pair.c_str() + pair.find(',') + 1, nullptr)});
-      }
+      const auto pts = points_of(e);
       for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
         out.push_back({pts[k].first, pts[k].second, pts[k + 1].first, pts[k + 1].second, *cls});
       }
@@ -174,19 +193,30 @@ std::vector<Box> markers(const XmlDocument& doc) {
   std::vector<Box> out;
   for (const XmlElement& e : doc.elements) {
     const std::string* cls = e.attribute("class");
-    if (e.name == "circle" && cls && *cls == "ptm") {
+    if (!cls || !is_marker(*cls)) continue;
+    if (e.name == "circle") {
       const double cx = number(e, "cx"), cy = number(e, "cy"), r = number(e, "r");
       out.push_back({cx - r, cy - r, cx + r, cy + r});
+    } else if (e.name == "rect") {
+      const double x = number(e, "x"), y = number(e, "y");
+      out.push_back({x, y, x + number(e, "width"), y + number(e, "height")});
     }
   }
   return out;
 }
+
+// The smallest text the sheet may set, in mm on the A3 sheet (a capital
+// height of about 1.8 mm).
+constexpr double kSmallestText = 2.5;
 
 // Every fault of legibility on the sheet.
 std::vector<std::string> legibility_faults(const std::string& svg) {
   std::vector<std::string> faults;
   const XmlDocument doc = testing::read_xml(svg);
   if (!doc.ok) return {"not well-formed: " + doc.error};
+  for (const auto& [cls, face] : faces_of(doc)) {
+    if (face.size < kSmallestText) faults.push_back("text class '" + cls + "' is set below 2.5 mm");
+  }
   const std::vector<Text> texts = texts_of(doc, &faults);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const Text& a = texts[i];
@@ -205,18 +235,17 @@ std::vector<std::string> legibility_faults(const std::string& svg) {
       }
     }
   }
-  const std::vector<Segment> outlines = plan_outlines(doc);
+  const std::vector<Segment> lines = strokes(doc);
   const std::vector<Box> marks = markers(doc);
   for (const Text& t : texts) {
-    if (t.panel != "plan") continue;
-    for (const Segment& s : outlines) {
+    for (const Segment& s : lines) {
       if (crosses(s.ax, s.ay, s.bx, s.by, t.box)) {
         faults.push_back("'" + t.text + "' is crossed by a " + s.what + " line");
         break;
       }
     }
     for (const Box& m : marks) {
-      if (overlap(t.box, m)) faults.push_back("'" + t.text + "' covers a section point");
+      if (overlap(t.box, m)) faults.push_back("'" + t.text + "' covers a marker");
     }
   }
   std::vector<std::string> plan_texts;
@@ -242,6 +271,7 @@ std::vector<std::string> legibility_faults(const std::string& svg) {
 struct Geometry {
   const char* name;
   float B, H, L, T, D, SITA, WSITA, LW;
+  float T2 = 0.0f;  // the bottom slab, when it differs from T
 };
 
 void PrintTo(const Geometry& g, std::ostream* os) { *os << g.name; }
@@ -249,6 +279,7 @@ void PrintTo(const Geometry& g, std::ostream* os) { *os << g.name; }
 Deck deck_of(const Geometry& g) {
   Deck k = testing::reference_deck();
   k.B = g.B, k.H = g.H, k.L = g.L, k.T1 = k.T2 = k.T3 = g.T, k.D = g.D;
+  if (g.T2 > 0.0f) k.T2 = g.T2;
   k.SITA = g.SITA, k.WSITA = g.WSITA, k.LW = g.LW;
   return k;
 }
@@ -273,6 +304,14 @@ const Geometry kGeometries[] = {
     {"medium_no_wings_no_cover", 6.0f, 3.0f, 24.0f, 0.5f, 0.0f, 50.0f, 60.0f, 0.0f},
     {"wings_at_skew_angle", 8.0f, 4.0f, 30.0f, 0.6f, 6.0f, 45.0f, 45.0f, 8.0f},
     {"short_wings_steep", 3.0f, 2.0f, 12.0f, 0.3f, 1.5f, 80.0f, 85.0f, -1.0f},
+    // Crowded: the four points of the outer end within 2 m of a 60 m axis,
+    // a small box at 1:200, long boxes nearly or fully square, with wings
+    // of 0 and 8 m.
+    {"crowded_outer_end", 15.0f, 6.0f, 60.0f, 0.8f, 15.0f, 85.0f, 35.0f, -1.0f},
+    {"small_at_1_200", 2.0f, 2.0f, 20.0f, 0.3f, 1.5f, 75.0f, 45.0f, -1.0f, 0.35f},
+    {"long_skew_88_wings_8", 4.0f, 3.0f, 60.0f, 0.4f, 2.0f, 88.0f, 60.0f, 8.0f},
+    {"long_square_no_wings", 3.0f, 2.0f, 60.0f, 0.3f, 2.0f, 90.0f, 90.0f, 0.0f},
+    {"long_narrow_skew_85", 1.5f, 1.5f, 50.0f, 0.25f, 1.0f, 85.0f, 45.0f, 8.0f},
 };
 
 class LegibleDrawing : public ::testing::TestWithParam<Geometry> {};
@@ -310,6 +349,31 @@ TEST(LegibilityCheck, FindsOverlapsCrossingsAndMissingLabels) {
                 .size(),
             1u);
   EXPECT_EQ(faults(labels + "<text x=\"199.00\" y=\"50.00\" class=\"lab\">LA1</text>").size(), 1u);
+  // Any stroke, in any panel: an inner face through a point name, a chart
+  // curve through a value; and a value under a chart marker.
+  EXPECT_EQ(faults(labels + "<text x=\"50.00\" y=\"50.00\" class=\"lab\">B11</text>"
+                            "<line x1=\"40.00\" y1=\"49.50\" x2=\"70.00\" y2=\"49.50\" class=\"hidden\"/>")
+                .size(),
+            1u);
+  EXPECT_EQ(faults(labels + "<text x=\"50.00\" y=\"50.00\" class=\"lab\">20.02</text>"
+                            "<polyline points=\"45.00,52.00 60.00,47.00\" class=\"pvline\"/>")
+                .size(),
+            1u);
+  EXPECT_EQ(faults(labels + "<text x=\"50.00\" y=\"50.00\" class=\"lab\">20.02</text>"
+                            "<circle cx=\"52.00\" cy=\"49.00\" r=\"0.70\" class=\"pvm\"/>")
+                .size(),
+            1u);
+  // The light grid behind a chart is no fault.
+  EXPECT_EQ(faults(labels + "<text x=\"50.00\" y=\"50.00\" class=\"lab\">20.02</text>"
+                            "<line x1=\"52.00\" y1=\"40.00\" x2=\"52.00\" y2=\"60.00\" class=\"grid\"/>")
+                .size(),
+            0u);
+  // Text set below 2.5 mm.
+  EXPECT_EQ(legibility_faults("<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\">"
+                              "<style>.lab{font-size:2.6px}.sm{font-size:2.2px}</style><g id=\"plan\">" +
+                              labels + "</g></svg>")
+                .size(),
+            1u);
   EXPECT_EQ(faults("<text x=\"20.00\" y=\"150.00\" class=\"lab\">A0/A01/A11/A1/B0/B11</text>").size(),
             1u);
 }

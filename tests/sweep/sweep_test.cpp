@@ -13,12 +13,15 @@
 
 #include "report/quantities.hpp"
 #include "cli/options.hpp"
+#include "cli/process.hpp"
 #include "cli/sweep_command.hpp"
 #include <truv/sweep.hpp>
 #include "sweep/deck_generator.hpp"
 
 namespace truv {
 namespace {
+
+using testing::split;
 
 // What run_sweep wrote, and its status.
 struct SweepOutput {
@@ -34,15 +37,6 @@ std::string slurp(std::FILE* f) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
   std::fclose(f);
   return s;
-}
-
-std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(s);
-  while (std::getline(in, part, sep)) parts.push_back(part);
-  if (!s.empty() && s.back() == sep) parts.emplace_back();
-  return parts;
 }
 
 SweepOutput sweep(const std::vector<std::string>& sweeps, int jobs = 1,
