@@ -161,15 +161,23 @@ std::string_view skew_stop_text() {
   return text;
 }
 
-std::string json(const Result& result) { return json_document(result.calculation()); }
-
 namespace {
 
 RunInfo run_info_of(const Result& result, std::string_view deck_source) {
-  return make_run_info(version(), deck_source, result.constants(), std::getenv("SOURCE_DATE_EPOCH"));
+  RunInfo run =
+      make_run_info(version(), deck_source, result.constants(), std::getenv("SOURCE_DATE_EPOCH"));
+  run.commit = std::string(build_commit());
+  return run;
 }
 
 }  // namespace
+
+std::string json(const Result& result) { return json(result, {}); }
+
+std::string json(const Result& result, std::string_view deck_source) {
+  const RunInfo run = run_info_of(result, deck_source);
+  return json_document(result.calculation(), &run);
+}
 
 std::string svg(const Result& result) { return svg(result, {}); }
 

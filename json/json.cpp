@@ -272,7 +272,30 @@ std::string_view result_status(const Calculation& result) {
   return "ok";
 }
 
-std::string json_document(const Calculation& result) {
+namespace {
+
+// One line per member, so that a reader can see at a glance what changed.
+std::string run_block(const RunInfo& run) {
+  std::string b = "  \"run\": {\n    \"version\": " + quoted(run.version);
+  if (!run.commit.empty()) b += ",\n    \"commit\": " + quoted(run.commit);
+  if (!run.source.empty()) b += ",\n    \"source\": " + quoted(run.source);
+  if (!run.date.empty()) b += ",\n    \"date\": " + quoted(run.date);
+  b += ",\n    \"constants\": {";
+  const char* comma = "";
+  for (const RunInfo::Constant& c : run.constants) {
+    b += comma;
+    b += "\n      " + quoted(c.name) + ": {\"value\": " + number(c.value) +
+         ", \"built_in\": " + number(c.built_in) + ", \"changed\": " +
+         (c.changed() ? "true" : "false") + ", \"unit\": " + quoted(c.unit) + "}";
+    comma = ",";
+  }
+  b += "\n    }\n  },\n";
+  return b;
+}
+
+}  // namespace
+
+std::string json_document(const Calculation& result, const RunInfo* run) {
   const bool stopped = result.outcome != Outcome::kOk;
   const std::vector<ReportQuantity>& all = report_quantities();
 
@@ -322,6 +345,7 @@ std::string json_document(const Calculation& result) {
   doc += "  \"format_version\": 1,\n";
   doc += "  \"title\": " + quoted(title) + ",\n";
   doc += "  \"status\": " + quoted(result_status(result)) + ",\n";
+  if (run != nullptr) doc += run_block(*run);
   if (stopped) {
     doc += "  \"stop\": {\"code\": \"2222\", \"reason\": "
            "\"the skew angle is too small for the culvert length: L/2 exceeds LB\"},\n";

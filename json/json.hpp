@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/run_info.hpp"
 #include "run/equilibrium.hpp"
 #include "run/truv.hpp"
 
@@ -21,7 +22,11 @@ namespace truv {
 // (those again, with their ids, in "domain_warnings").  On the
 // skew stop the document holds the input, the constants and the geometry
 // computed up to the check, and no results.
-std::string json_document(const Calculation& result);
+// With `run`, the document also records what the run was made from:
+// "run" holds the version, the commit and the deck's source when known,
+// the date only when SOURCE_DATE_EPOCH gave one, and every constant with
+// the value used, the built-in one and whether they differ.
+std::string json_document(const Calculation& result, const RunInfo* run = nullptr);
 
 // The document's "status": "skew-check-stop" when the calculation stopped
 // on the skew check, "non-finite" when a reported quantity is not a finite

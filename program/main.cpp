@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     out = truv::svg(result);
     what = "the drawing";
   } else if (json) {
-    out = truv::json(result);
+    out = truv::json(result, source);
     what = "the JSON document";
   } else if (stopped || refused) {
     out = truv::report(result);

@@ -130,8 +130,12 @@ std::string report(const Result& result);
 std::string report_for_terminal(const Result& result);
 // The text the program writes to standard error after the skew stop.
 std::string_view skew_stop_text();
-// The JSON document of `truv --format json`.
+// The JSON document of `truv --format json`.  Its "run" records the
+// program's version and commit, every constant (value used, built-in value,
+// whether changed), the date when SOURCE_DATE_EPOCH is set, and the deck's
+// source when it is given ("culvert.deck", "standard input").
 std::string json(const Result& result);
+std::string json(const Result& result, std::string_view deck_source);
 // The drawing of `truv --svg`: one self-contained A3 SVG sheet.  Its title
 // block names the program's version, the constants where they differ from
 // the built-in ones, the date when SOURCE_DATE_EPOCH is set, and the deck's

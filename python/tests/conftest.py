@@ -5,6 +5,7 @@ reference deck, and the program's number format."""
 from __future__ import annotations
 
 import os
+import re
 import shutil
 import subprocess
 from pathlib import Path
@@ -106,3 +107,9 @@ def csv_of(table) -> bytes:
                 fields.append(number(column[i]))
         lines.append(",".join(fields))
     return ("\n".join(lines) + "\n").encode()
+
+
+def without_source(document: bytes) -> bytes:
+    """A JSON document of the program without the line that names the deck's
+    source, which only the command line knows."""
+    return re.sub(rb'\n    "source": "(?:[^"\\]|\\.)*",', b"", document, count=1)

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -21,6 +22,7 @@
 #include "report/quantities.hpp"
 #include "run/equilibrium.hpp"
 #include "run/truv.hpp"
+#include <truv/truv.hpp>
 
 namespace truv {
 namespace {
@@ -350,7 +352,11 @@ TEST(JsonProgram, ReferenceDeckGivesTheLibraryDocumentAndStatus0) {
   const auto r = run_truv({"--format", "json", testing::reference_deck_path()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, json_document(calculate_design(std::get<Deck>(read_deck(deck)))));
+  // The library's document with the run's record as the program keeps it.
+  RunInfo run = make_run_info(version(), testing::reference_deck_path(), Constants{},
+                              std::getenv("SOURCE_DATE_EPOCH"));
+  run.commit = std::string(build_commit());
+  EXPECT_EQ(r.out, json_document(calculate_design(std::get<Deck>(read_deck(deck))), &run));
   EXPECT_EQ(parse_json(r.out)["title"].text, "REFERENCE BOX CULVERT  B=5.0 H=3.0 L=10.0 SKEW 60");
 }
 

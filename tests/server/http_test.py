@@ -20,7 +20,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from serving import Program, Server, request  # noqa: E402
+from serving import Program, Server, request, without_source  # noqa: E402
 
 TRUV, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 PROGRAM = Program(TRUV)
@@ -243,7 +243,7 @@ class BadRequests(unittest.TestCase):
         self.assertEqual(json.loads(body)["status"], "refused")
         code, out, _ = PROGRAM.run(["--format", "json"], deck)
         self.assertEqual(code, 5)
-        self.assertEqual(body, out)
+        self.assertEqual(body, without_source(out))
 
     def test_unreadable_decks_give_the_program_message(self):
         for name in UNREADABLE:
