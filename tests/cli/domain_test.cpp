@@ -2,11 +2,13 @@
 // on standard error and in the JSON document, the report as it always was.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <truv/truv.hpp>
 
+#include "drawing/svg.hpp"
 #include "json/json_reader.hpp"
 #include "process.hpp"
 
@@ -34,10 +36,12 @@ const Case kCases[] = {
      "standard input:3:46: '4' after the last value (LW) is ignored"},
 };
 
-TEST(DomainWarnings, OnStandardErrorAndInTheJsonWithTheReportUnchanged) {
+TEST(DomainWarnings, OnStandardErrorInTheJsonAndOnTheDrawingWithTheReportUnchanged) {
+  const std::string dir = testing::temp_dir();
+  const std::string svg = dir + "/d.svg";
   for (const Case& c : kCases) {
     const std::string text = std::string("'X'\nx\n") + c.values + "\n";
-    const auto report = run_truv({}, text);
+    const auto report = run_truv({"--svg", svg}, text);
     const auto json = run_truv({"--format", "json"}, text);
     EXPECT_NE(report.err.find("truv: warning: " + c.reason_start), std::string::npos)
         << c.name << ": " << report.err;
@@ -57,6 +61,31 @@ TEST(DomainWarnings, OnStandardErrorAndInTheJsonWithTheReportUnchanged) {
     }
     EXPECT_TRUE(listed) << c.name << ": " << json.out.substr(0, 600);
     EXPECT_TRUE(named) << c.name;
+
+    // On the sheet in place of "calculation complete", each reason in full.
+    const std::string drawing = testing::read_file(svg);
+    EXPECT_EQ(drawing.find(">calculation complete<"), std::string::npos) << c.name;
+    EXPECT_NE(drawing.find(svg_internal::xml_text("\xE2\x80\xA2 " + c.reason_start)), std::string::npos) << c.name;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(DomainWarnings, TheTitleBlockSaysWhetherTheDeckIsOutsideTheMethod) {
+  const struct {
+    const char* values;
+    const char* status;
+    bool listed;  // a warnings panel on the sheet
+  } cases[] = {
+      {"5 3 10 .5 .5 .5 3 60 60 1 1 100 10 1.5 1 1.5 4", ">calculation complete<", false},
+      {"5 3 10 .5 .5 .5 3 60 60 1 1 100 10 1.5 1 1.5 12", "deck outside the method", true},
+      {"5 3 10 .5 .5 .5 3 60 60 1 1 100 10 1.5 1 1,5 4", "see the warning on the deck", true},
+      // The skew stop keeps its own words, and lists the warning beside the data.
+      {"5 3 10 .5 .5 .5 3 0 60 1 1 100 10 1.5 1 1.5 4", "calculation stopped at the skew check", true},
+  };
+  for (const auto& c : cases) {
+    const auto r = run_truv({"--svg", "-"}, std::string("'X'\nx\n") + c.values + "\n");
+    EXPECT_NE(r.out.find(c.status), std::string::npos) << c.values;
+    EXPECT_EQ(r.out.find("<g id=\"warnings\">") != std::string::npos, c.listed) << c.values;
   }
 }
 
