@@ -105,7 +105,7 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
       std::string s;
       if (!take_value(s)) return missing();
       const auto axis = SweepAxis::parse(s);
-      if (const auto* error = std::get_if<std::string>(&axis)) return UsageError{*error};
+      if (const auto* error = std::get_if<std::string>(&axis)) return UsageError{"--sweep: " + *error};
       o.sweeps.push_back(s);
     } else if (name == "--columns") {
       std::string list;

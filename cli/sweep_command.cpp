@@ -32,7 +32,7 @@ int run_sweep_command(const Deck& deck, const Options& options, std::FILE* out, 
   request.constants = options.constants;
   for (const std::string& text : options.sweeps) {
     auto parsed = SweepAxis::parse(text);
-    if (auto* message = std::get_if<std::string>(&parsed)) return usage_error(err, *message);
+    if (auto* message = std::get_if<std::string>(&parsed)) return usage_error(err, "--sweep: " + *message);
     request.axes.push_back(std::move(std::get<SweepAxis>(parsed)));
   }
   request.columns = options.columns;

@@ -112,7 +112,7 @@ def test_tables_are_nine_float32_rows_of_the_quantities(reference_deck):
 
 def test_units_and_lookups(reference_deck):
     r = truv.calculate(reference_deck)
-    assert r.units["LA"] == "M" and r.units["PD"] == "kN" and r.units["A0PY(1)"] == "kN/M2"
+    assert r.units["LA"] == "m" and r.units["PD"] == "kN" and r.units["A0PY(1)"] == "kN/m2"
     assert set(r.units) == set(r.quantities)
     assert "PD" in r and "NOPE" not in r and r.get("NOPE", -1.0) == -1.0
     with pytest.raises(KeyError):

@@ -106,16 +106,20 @@ def test_structured_array_when_pandas_is_missing(reference_deck, monkeypatch):
     ({"axes": {"D": "0:1"}}, "D"),
     ({"axes": {"D": [float("nan")]}}, "not a finite number"),
     ({"axes": {"D": np.zeros((2, 2))}}, "one-dimensional"),
-    ({"axes": {"D": [1, 2]}, "columns": ["NOPE"]}, "unknown column 'NOPE'"),
+    ({"axes": {"D": [1, 2]}, "columns": ["NOPE"]}, "^columns: unknown column 'NOPE'"),
     ({"axes": {"D": "0:100:0.001"}}, "100001 runs"),
-    ({"axes": {"D": [1]}, "part": (3, 2)}, "K/N"),
+    ({"axes": {"D": [1]}, "part": (3, 2)}, r"^part=\(3, 2\)"),
+    ({"axes": {"D": [1]}, "part": (0, 2)}, r"^part=\(0, 2\)"),
     ({"axes": {"D": [1]}, "jobs": 0}, "jobs"),
     ({"axes": {"D": [1]}, "constants": {"XX": 1}}, "unknown constant"),
 ])
 def test_wrong_sweeps_are_refused(reference_deck, kwargs, match):
     kwargs = {"max_runs": 100000, **kwargs}
-    with pytest.raises(ValueError, match=match):
+    with pytest.raises(ValueError, match=match) as raised:
         truv.sweep(reference_deck, **kwargs)
+    # Python's words: the argument, never the command line's option (the
+    # grid size's limit excepted, which the sweep runner words).
+    assert "--" not in str(raised.value) or "runs" in match
 
 
 def test_interrupt_stops_a_long_sweep(reference_deck):
