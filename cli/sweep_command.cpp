@@ -68,7 +68,7 @@ int run_sweep_command(const Deck& deck, const Options& options, std::FILE* out, 
     case SweepOutcome::Kind::kCancelled:
       std::fprintf(err, "truv: interrupted after %lld rows\n",
                    static_cast<long long>(outcome.rows));
-      return 128 + SIGINT;
+      return static_cast<int>(ExitStatus::kInterrupted);
     case SweepOutcome::Kind::kSinkFailed:
     case SweepOutcome::Kind::kDone:
       break;

@@ -50,7 +50,7 @@ constexpr std::string_view kMeaningB1PY = "horizontal earth pressure at section 
 constexpr ReportQuantity kTable[] = {
     // Page 1.
     TRUV_WORD(G::kInput, "deg", com1, SITA,
-              "skew angle between the culvert axis and the road (input)"),
+              "skew angle of the culvert (input)"),
     TRUV_WORD(G::kInput, "deg", com1, WSITA,
               "wing-wall angle (input)"),
     TRUV_WORD(G::kInput, "m", com2, D,

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/shortest.hpp"
 #include "report/quantities.hpp"
 #include "run/truv.hpp"
 #include "sweep/row.hpp"
@@ -30,29 +31,19 @@ namespace {
 constexpr std::size_t kMaxNumber = 16;
 
 // Writes v at p in the shortest form that reads back as the same float
-// (nan, inf and -inf for the undefined values); returns the end.
-char* put_number(char* p, float v) {
-  if (std::isnan(v)) return std::copy_n("nan", 3, p);
-  if (std::isinf(v)) return v < 0 ? std::copy_n("-inf", 4, p) : std::copy_n("inf", 3, p);
-  return std::to_chars(p, p + kMaxNumber, v).ptr;
-}
+// (nothing for an undefined value); returns the end.
+char* put_number(char* p, float v) { return put_shortest(p, v, kCsvNonFinite); }
 
-template <std::size_t N>
-char* put_text(char* p, const char (&text)[N]) {
-  return std::copy_n(text, N - 1, p);
-}
+char* put_text(char* p, std::string_view text) { return std::copy(text.begin(), text.end(), p); }
 
 }  // namespace
 
 char* put_row_fields(char* p, const Calculation& result, const std::vector<std::size_t>& columns) {
-  if (result.outcome != Outcome::kOk) {
-    p = result.outcome == Outcome::kSkewStop ? put_text(p, "skew-check-stop") : put_text(p, "refused");
-    return std::fill_n(p, columns.size(), ',');
-  }
-  // The status says whether any reported quantity is undefined, whichever
-  // columns are written.
+  // The status says whether any quantity is undefined, whichever columns
+  // are written.
+  p = put_text(p, outcome_word(result_outcome(result)));
+  if (result.outcome != Outcome::kOk) return std::fill_n(p, columns.size(), ',');
   const std::vector<ReportQuantity>& all = report_quantities();
-  p = all_finite(result) ? put_text(p, "ok") : put_text(p, "non-finite");
   for (const std::size_t k : columns) {
     *p++ = ',';
     p = put_number(p, all[k].value(result));
@@ -160,7 +151,9 @@ std::variant<Plan, std::string> make_plan(const SweepRequest& request) {
 
   const std::vector<ReportQuantity>& all = report_quantities();
   if (request.columns.empty()) {
-    for (std::size_t k = 0; k < all.size(); ++k) plan.columns.push_back(k);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+      if (all[k].printed()) plan.columns.push_back(k);
+    }
   }
   for (const std::string& name : request.columns) {
     if (name.empty()) return std::string("--columns: empty column name");

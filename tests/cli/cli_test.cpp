@@ -2,6 +2,10 @@
 // exit statuses.
 #include <gtest/gtest.h>
 
+#include <truv/truv.hpp>
+
+#include <algorithm>
+
 #include <algorithm>
 #include <string>
 
@@ -19,9 +23,21 @@ TEST(CommandLine, HelpDescribesUseAndEveryExitStatus) {
   const auto r = run_truv({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Usage: truv"), std::string::npos);
-  for (const char* status : {"  0 ", "  1 ", "  2 ", "  3 ", "  64 ", "  255 "}) {
-    EXPECT_NE(r.out.find(status), std::string::npos) << status;
+  // Every exit status the program can return, from the outcome table itself,
+  // each on a line of its own with its reason.
+  const std::string list = r.out.substr(r.out.find("Exit status:\n"));
+  std::size_t lines = 0;
+  for (const OutcomeInfo& o : kOutcomes) {
+    const std::string code = std::to_string(o.exit_status);
+    const std::string line = "\n  " + code + std::string(5 - code.size(), ' ') + std::string(o.reason) + "\n";
+    EXPECT_NE(list.find(line), std::string::npos) << code;
+    ++lines;
   }
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), static_cast<long>(lines) + 1);
+  for (const int code : {0, 1, 2, 3, 4, 5, 64, 130, 255}) {
+    EXPECT_NE(list.find("\n  " + std::to_string(code) + " "), std::string::npos) << code;
+  }
+  EXPECT_NE(r.out.find("(default " + std::to_string(kDefaultMaxRuns) + ","), std::string::npos);
   EXPECT_EQ(r.err, "");
 }
 
