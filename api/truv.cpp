@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/shortest.hpp"
 #include "deck/number.hpp"
 #include "drawing/svg.hpp"
 #include "geometry/sidpres.hpp"
@@ -43,6 +44,8 @@ float value_of(const ReportQuantity& q, const Calculation& c) {
 }  // namespace
 
 std::string_view version() { return TRUV_VERSION; }
+
+std::string number_text(float v, std::string_view non_finite) { return shortest(v, non_finite); }
 
 std::variant<float, std::string> read_number(std::string_view text) {
   float value = 0;

@@ -19,6 +19,18 @@ std::atomic<bool> interrupted{false};
 
 extern "C" void on_interrupt(int) { interrupted.store(true); }
 
+// The option each part of a sweep request comes from.
+std::string option_of(SweepField field) {
+  switch (field) {
+    case SweepField::kAxes: return "--sweep: ";
+    case SweepField::kColumns: return "--columns: ";
+    case SweepField::kPart: return "--part: ";
+    case SweepField::kMaxRuns: return "--max-runs: ";
+    case SweepField::kNone: break;
+  }
+  return "";
+}
+
 int usage_error(std::FILE* err, const std::string& message) {
   std::fprintf(err, "truv: %s\ntruv: try 'truv --help' for more information\n", message.c_str());
   return static_cast<int>(ExitStatus::kUsage);
@@ -61,7 +73,7 @@ int run_sweep_command(const Deck& deck, const Options& options, std::FILE* out, 
   const bool flushed = std::fflush(out) == 0 && !std::ferror(out);
   switch (outcome.kind) {
     case SweepOutcome::Kind::kBadRequest:
-      return usage_error(err, outcome.message);
+      return usage_error(err, option_of(outcome.field) + outcome.message);
     case SweepOutcome::Kind::kNoResources:
       std::fprintf(err, "truv: %s: the table is incomplete\n", outcome.message.c_str());
       return static_cast<int>(ExitStatus::kNoResources);

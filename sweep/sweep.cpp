@@ -109,16 +109,17 @@ struct Block {
 constexpr std::int64_t kRowBudget = 16384;
 
 // The plan of a request: its axes, its columns and the slice of the grid it
-// runs; or a message.
-std::variant<Plan, std::string> make_plan(const SweepRequest& request) {
+// runs; or what is wrong with it.
+std::variant<Plan, SweepProblem> make_plan(const SweepRequest& request) {
+  using F = SweepField;
   Plan plan;
   plan.axes = request.axes;
-  if (plan.axes.empty()) return std::string("a sweep needs at least one swept quantity");
-  if (plan.axes.size() > 64) return std::string("--sweep: at most 64 quantities can be swept at once");
+  if (plan.axes.empty()) return SweepProblem{F::kAxes, "a sweep needs at least one swept quantity"};
+  if (plan.axes.size() > 64) return SweepProblem{F::kAxes, "at most 64 quantities can be swept at once"};
   for (std::size_t a = 0; a < plan.axes.size(); ++a) {
     for (std::size_t b = 0; b < a; ++b) {
       if (plan.axes[a].name() == plan.axes[b].name()) {
-        return "--sweep " + plan.axes[a].name() + " is given twice";
+        return SweepProblem{F::kAxes, plan.axes[a].name() + " is given twice"};
       }
     }
   }
@@ -131,14 +132,14 @@ std::variant<Plan, std::string> make_plan(const SweepRequest& request) {
         for (const SweepAxis& other : plan.axes) total *= other.count();
         if (total < 1e18L) size = std::to_string(static_cast<long long>(total));
       }
-      return "the sweep has " + size + " runs; --max-runs " + std::to_string(request.max_runs) +
-             " is the limit (raise it to run them)";
+      return SweepProblem{F::kMaxRuns, "the sweep has " + size + " runs; the limit is " +
+                                           std::to_string(request.max_runs) + " (raise it to run them)"};
     }
     plan.runs *= axis.count();
   }
   if (request.parts < 1 || request.part < 1 || request.part > request.parts) {
-    return "--part " + std::to_string(request.part) + "/" + std::to_string(request.parts) +
-           ": K/N needs 1 <= K <= N";
+    return SweepProblem{F::kPart, "part " + std::to_string(request.part) + " of " +
+                                      std::to_string(request.parts) + ": needs 1 <= part <= parts"};
   }
   // Part k of n: runs [floor((k-1) R / n), floor(k R / n)).
   auto edge = [&](std::int64_t k) {
@@ -156,7 +157,7 @@ std::variant<Plan, std::string> make_plan(const SweepRequest& request) {
     }
   }
   for (const std::string& name : request.columns) {
-    if (name.empty()) return std::string("--columns: empty column name");
+    if (name.empty()) return SweepProblem{F::kColumns, "empty column name"};
     std::size_t found = 0;
     for (std::size_t k = 0; k < all.size(); ++k) {
       // A table column by its name alone stands for its nine rows.
@@ -165,16 +166,16 @@ std::variant<Plan, std::string> make_plan(const SweepRequest& request) {
         ++found;
       }
     }
-    if (found == 0) return "--columns: unknown column '" + name + "'";
+    if (found == 0) return SweepProblem{F::kColumns, "unknown column '" + name + "'"};
   }
   return plan;
 }
 
 }  // namespace
 
-std::variant<std::int64_t, std::string> sweep_size(const SweepRequest& request) {
+std::variant<std::int64_t, SweepProblem> sweep_size(const SweepRequest& request) {
   auto plan = make_plan(request);
-  if (auto* message = std::get_if<std::string>(&plan)) return *message;
+  if (auto* problem = std::get_if<SweepProblem>(&plan)) return *problem;
   return std::get<Plan>(plan).runs;
 }
 
@@ -183,9 +184,10 @@ SweepOutcome run_sweep(const SweepRequest& request,
                        const std::function<void(std::int64_t, std::int64_t)>& progress) {
   SweepOutcome outcome;
   auto planned = make_plan(request);
-  if (auto* message = std::get_if<std::string>(&planned)) {
+  if (auto* problem = std::get_if<SweepProblem>(&planned)) {
     outcome.kind = SweepOutcome::Kind::kBadRequest;
-    outcome.message = *message;
+    outcome.field = problem->field;
+    outcome.message = problem->message;
     return outcome;
   }
   const Plan& plan = std::get<Plan>(planned);

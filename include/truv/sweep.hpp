@@ -74,6 +74,16 @@ struct SweepRequest {
   const std::atomic<bool>* cancel = nullptr;
 };
 
+// The part of a request a problem is in, for each front end to name in its
+// own words (an option, an argument, a JSON field); the messages name the
+// quantity, the column or the value only.
+enum class SweepField { kNone, kAxes, kColumns, kPart, kMaxRuns };
+
+struct SweepProblem {
+  SweepField field = SweepField::kNone;
+  std::string message;
+};
+
 struct SweepOutcome {
   enum class Kind {
     kDone,         // every row was written
@@ -83,17 +93,18 @@ struct SweepOutcome {
     kNoResources,  // no thread or memory for the sweep
   };
   Kind kind = Kind::kDone;
+  SweepField field = SweepField::kNone;  // for kBadRequest
   std::string message;
   std::int64_t rows = 0;  // rows written
 };
 
-// The number of runs a request would make (all its parts), or a message.
-std::variant<std::int64_t, std::string> sweep_size(const SweepRequest& request);
+// The number of runs a request would make (all its parts), or its problem.
+std::variant<std::int64_t, SweepProblem> sweep_size(const SweepRequest& request);
 
 // Runs the sweep and hands its CSV text to `sink` in order, from the calling
 // thread (the header line first, then blocks of whole rows; numbers in the
-// shortest form that reads back as the same float, nan/inf/-inf for the
-// undefined values, empty fields on a skew-stop row).  `sink` returns false
+// shortest form that reads back as the same float, an empty field for an
+// undefined value: not finite, or never computed on a stopped row).  `sink` returns false
 // to stop.  `progress`, when given, is called from the calling thread with
 // the rows done and the rows in all.
 SweepOutcome run_sweep(const SweepRequest& request,

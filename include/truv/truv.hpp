@@ -46,6 +46,11 @@ std::string_view version();
 // number", "'1e39' is beyond the single-precision range").
 std::variant<float, std::string> read_number(std::string_view text);
 
+// v in the shortest decimal form that reads back as the same float, as
+// every machine output writes it; `non_finite` for a NaN or an infinity
+// (each output has its own word: "null" in JSON, nothing in CSV).
+std::string number_text(float v, std::string_view non_finite);
+
 // One quantity of the catalogue: its name as the report labels it without
 // the unit ("LA", "PWAX", "EQIVM"; a pressure-table column is named after
 // its table, "A0PY", and "Y" for the heights; the dispersion coefficient

@@ -73,12 +73,10 @@ std::string bytes_of(py::handle text) {
   return std::string(py::reinterpret_steal<py::bytes>(b));
 }
 
-// The shortest form that reads back as the same float.
+// The shortest form that reads back as the same float, as Python spells
+// the values that are not finite numbers.
 std::string shortest(float v) {
-  if (std::isnan(v)) return "nan";
-  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  char buffer[32];
-  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+  return truv::number_text(v, std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf");
 }
 
 // ---------------------------------------------------------------------------
@@ -86,12 +84,7 @@ std::string shortest(float v) {
 
 float& field(truv::Deck& deck, int i) { return truv::deck_value(deck, i); }
 
-int deck_index(std::string_view name) {
-  for (int i = 0; i < truv::kDeckValues; ++i) {
-    if (name == truv::kDeckNames[static_cast<std::size_t>(i)]) return i;
-  }
-  return -1;
-}
+int deck_index(std::string_view name) { return truv::find_deck_quantity(name); }
 
 std::string deck_names() {
   std::string names;
@@ -300,6 +293,18 @@ class TableReader {
   }
 };
 
+// The argument of truv.sweep() each part of a request comes from.
+std::string argument_of(truv::SweepField field) {
+  switch (field) {
+    case truv::SweepField::kAxes: return "axes: ";
+    case truv::SweepField::kColumns: return "columns: ";
+    case truv::SweepField::kPart: return "part: ";
+    case truv::SweepField::kMaxRuns: return "max_runs: ";
+    case truv::SweepField::kNone: break;
+  }
+  return "";
+}
+
 py::tuple sweep(const truv::Deck& deck, const py::list& axes, const py::dict& constants,
                 const std::vector<std::string>& columns, int jobs, std::int64_t part, std::int64_t parts,
                 std::int64_t max_runs) {
@@ -342,7 +347,7 @@ py::tuple sweep(const truv::Deck& deck, const py::list& axes, const py::dict& co
   }
   switch (outcome.kind) {
     case truv::SweepOutcome::Kind::kBadRequest:
-      throw py::value_error(outcome.message);
+      throw py::value_error(argument_of(outcome.field) + outcome.message);
     case truv::SweepOutcome::Kind::kNoResources:
       throw std::bad_alloc();
     case truv::SweepOutcome::Kind::kCancelled:

@@ -154,9 +154,6 @@ def sweep(deck: Deck,
     pairs = list(axes.items()) if isinstance(axes, Mapping) else [tuple(a) for a in axes]
     if isinstance(columns, str):
         columns = [columns]
-    for column in columns or []:
-        if column not in _COLUMN_NAMES:
-            raise ValueError(f"columns: unknown column {column!r} (truv.QUANTITIES lists them)")
     k, n = (1, 1) if part is None else _part(part)
     names, count, status, arrays = _truv.sweep(
         deck, [(str(name), values) for name, values in pairs], dict(constants or {}),
@@ -169,9 +166,6 @@ def _at_least_one(value: int, what: str) -> int:
     if int(value) < 1:
         raise ValueError(f"{what} must be at least 1 (or None: one per processor)")
     return int(value)
-
-
-_COLUMN_NAMES = frozenset([q.key for q in QUANTITIES] + list(TABLE_NAMES))
 
 
 def _part(part) -> Tuple[int, int]:

@@ -176,7 +176,9 @@ TEST(SweepOptions, GridLargerThanTheRunLimitIsRefusedBeforeRunning) {
   EXPECT_EQ(refused.status, 64);
   EXPECT_EQ(refused.out, "");
   EXPECT_NE(refused.err.find("33 runs"), std::string::npos) << refused.err;
-  EXPECT_NE(refused.err.find("--max-runs 32"), std::string::npos) << refused.err;
+  // The command line names its option; the limit is the one given.
+  EXPECT_NE(refused.err.find("truv: --max-runs: "), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("limit is 32"), std::string::npos) << refused.err;
 
   const SweepOutput runs = sweep(grid, 1, "LA", 33);
   EXPECT_EQ(runs.status, 0) << runs.err;
