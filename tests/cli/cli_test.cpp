@@ -5,8 +5,7 @@
 #include <truv/truv.hpp>
 
 #include <algorithm>
-
-#include <algorithm>
+#include <type_traits>
 #include <string>
 
 #include "process.hpp"
@@ -116,6 +115,109 @@ TEST(OutputFailure, FullDiskGivesAMessageAndStatus3) {
   const auto r = run_truv({reference_deck_path()}, "", "/dev/full");
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
+// ---- One outcome, told the same way by every output ----------------------
+
+// D = 1e6 with MN = -10: the wheel-load levels would never end.
+const std::string kRefusedDeck = "'T'\nx\n5 3 10 .5 .5 .5 1e6 60 60 1 1 100 10 1.5 0 -10 4\n";
+// SITA = 30: LB = 10 - 3 / tan 30 = 4.80 < L/2.
+const std::string kSkewDeck = "'T'\nx\n5 3 10 .5 .5 .5 3 30 60 1 1 100 10 1.5 1 1.5 4\n";
+
+std::vector<std::string> csv_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+TEST(Outcomes, RefusedAndStoppedDecksSayTheirOwnWordEverywhere) {
+  const struct {
+    const char* name;
+    const std::string& deck;
+    int exit_status;
+    const char* word;
+    const char* in_reason;
+  } cases[] = {
+      {"refused", kRefusedDeck, 5, "refused", "MN"},
+      {"skew stop", kSkewDeck, 2, "skew-check-stop", "skew angle"},
+  };
+  for (const auto& c : cases) {
+    const auto report = run_truv({}, c.deck);
+    EXPECT_EQ(report.status, c.exit_status) << c.name;
+    EXPECT_NE(report.err.find(c.in_reason), std::string::npos) << c.name << ": " << report.err;
+
+    const auto json = run_truv({"--format", "json"}, c.deck);
+    EXPECT_EQ(json.status, c.exit_status) << c.name;
+    EXPECT_NE(json.out.find("\"status\": \"" + std::string(c.word) + "\""), std::string::npos) << c.name;
+    EXPECT_NE(json.out.find("\"exit_status\": " + std::to_string(c.exit_status)), std::string::npos) << c.name;
+
+    // One row: the word, then nothing for the results never computed.
+    const auto csv = run_truv({"--sweep", "B=5:5:1", "--columns", "PD,SY"}, c.deck);
+    EXPECT_EQ(csv.status, 0) << c.name << ": " << csv.err;
+    EXPECT_EQ(csv_lines(csv.out), (std::vector<std::string>{"B,status,PD,SY", "5," + std::string(c.word) + ",,"}))
+        << c.name;
+  }
+}
+
+TEST(Outcomes, UnprintedWordsAreColumnsWithTheDocumentsValues) {
+  const auto csv = run_truv({"--sweep", "B=5:5:1", "--columns", "SY,LBS1,PA1_SPRINGS", reference_deck_path()});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const std::vector<std::string> lines = csv_lines(csv.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "B,status,SY,LBS1,PA1_SPRINGS");
+  // PA1 as the spring system was loaded with it: 691.09 kN in the worked
+  // example; LBS1 = LB11 H0 / HB11 with LB11 = 2, H0 = 4, HB11 = 5.1547.
+  const Result r = calculate(std::get<Deck>(read_deck_file(reference_deck_path())));
+  EXPECT_NEAR(r["PA1_SPRINGS"], 691.09, 0.005);
+  EXPECT_NEAR(r["LBS1"], 2.0 * 4.0 / 5.1547, 1e-4);
+  EXPECT_EQ(lines[1], "5,ok," + number_text(r["SY"], "") + "," + number_text(r["LBS1"], "") + "," +
+                          number_text(r["PA1_SPRINGS"], ""));
+}
+
+TEST(Outcomes, QuantitiesListsTheCatalogueOneNamePerLine) {
+  const auto r = run_truv({"--quantities"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = csv_lines(r.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind("NAME  ", 0), 0u) << lines[0];
+  std::vector<std::string> names;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    names.push_back(lines[i].substr(0, lines[i].find(' ')));
+    // name, unit, group and meaning at least two blanks apart.
+    EXPECT_NE(lines[i].find("  "), std::string::npos) << lines[i];
+  }
+  for (const char* name : {"SITA", "PD", "A0PY", "SY", "LBS1", "LBS4", "AP", "APT", "APR", "HAREF",
+                           "PA1_SPRINGS", "PB1_SPRINGS", "HW1", "HW2", "PI", "EQIVM", "QB1"}) {
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
+  }
+  // Each name is something --columns takes.
+  for (const std::string& name : names) {
+    const auto one = run_truv({"--sweep", "B=5:5:1", "--columns", name, reference_deck_path()});
+    EXPECT_EQ(one.status, 0) << name << ": " << one.err;
+  }
+}
+
+TEST(Outcomes, NoMachineOutputSpellsAMetreM) {
+  const auto json = run_truv({"--format", "json", reference_deck_path()});
+  ASSERT_EQ(json.status, 0);
+  for (const char* old : {"\"M\"", "\"DG\"", "\"DEG\"", "kN/M", "\"kNM\"", "\"M2\""}) {
+    EXPECT_EQ(json.out.find(old), std::string::npos) << old;
+  }
+  for (const Quantity& q : quantities()) {
+    EXPECT_TRUE(q.unit == "m" || q.unit == "m2" || q.unit == "kN" || q.unit == "kN/m" || q.unit == "kN/m2" ||
+                q.unit == "kN/m3" || q.unit == "kN m" || q.unit == "deg" || q.unit == "-")
+        << q.key() << ": " << q.unit;
+  }
+}
+
+TEST(Outcomes, ResultIsMadeOnlyByACalculation) {
+  static_assert(!std::is_default_constructible_v<Result>, "an empty Result would have nothing to answer");
+  const Deck blank;
+  EXPECT_EQ(title_text(blank), "");
+  EXPECT_EQ(std::count(blank.title.begin(), blank.title.end(), ' '), 80);
 }
 
 }  // namespace
