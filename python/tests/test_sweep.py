@@ -99,6 +99,17 @@ def test_structured_array_when_pandas_is_missing(reference_deck, monkeypatch):
     assert csv_of(array) == csv_of(frame)
 
 
+def test_status_is_a_categorical_of_the_outcome_words(reference_deck):
+    # SITA 30 stops on the skew check, 60 runs; D = 1e6 with MN = -10 is refused.
+    frame = truv.sweep(reference_deck, {"SITA": [30, 60]}, columns=["PD"])
+    assert str(frame["status"].dtype) == "category"
+    assert list(frame["status"].cat.categories) == ["ok", "non-finite", "skew-check-stop", "refused"]
+    assert frame["status"].tolist() == ["skew-check-stop", "ok"]
+    assert np.isnan(frame["PD"][0]) and np.isfinite(frame["PD"][1])
+    refused = truv.read_deck("'T'\nx\n5 3 10 .5 .5 .5 1e6 60 60 1 1 100 10 1.5 0 -10 4\n")
+    assert truv.sweep(refused, {"B": [5]}, columns=["PD"])["status"].tolist() == ["refused"]
+
+
 @pytest.mark.parametrize("kwargs, match", [
     ({"axes": {"X": [1]}}, "unknown quantity 'X'"),
     ({"axes": {"D": []}}, "no values"),
