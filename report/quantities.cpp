@@ -16,13 +16,13 @@ static_assert(std::is_standard_layout_v<Calculation>,
 
 // What each pressure-table column holds.
 constexpr std::string_view kMeaningY = "height of each pressure-table row above the bottom of the box";
-constexpr std::string_view kMeaningA0PY = "horizontal earth pressure at section point A0, by row";
-constexpr std::string_view kMeaningA01PY = "horizontal earth pressure at section point A01, by row";
-constexpr std::string_view kMeaningB0PY = "horizontal earth pressure at section point B0, by row";
-constexpr std::string_view kMeaningA11PY = "horizontal earth pressure at section point A11, by row";
-constexpr std::string_view kMeaningB11PY = "horizontal earth pressure at section point B11, by row";
-constexpr std::string_view kMeaningA1PY = "horizontal earth pressure at section point A1, by row";
-constexpr std::string_view kMeaningB1PY = "horizontal earth pressure at section point B1, by row";
+constexpr std::string_view kMeaningA0PY = "horizontal earth pressure at section point A0";
+constexpr std::string_view kMeaningA01PY = "horizontal earth pressure at section point A01";
+constexpr std::string_view kMeaningB0PY = "horizontal earth pressure at section point B0";
+constexpr std::string_view kMeaningA11PY = "horizontal earth pressure at section point A11";
+constexpr std::string_view kMeaningB11PY = "horizontal earth pressure at section point B11";
+constexpr std::string_view kMeaningA1PY = "horizontal earth pressure at section point A1";
+constexpr std::string_view kMeaningB1PY = "horizontal earth pressure at section point B1";
 
 // A word of the shared design quantities, named as in its block.
 #define TRUV_WORD(group, unit, block, word, meaning) \
