@@ -271,7 +271,7 @@ class Reader {
   std::optional<DeckError> read_record2() {
     if (in_.peek() == kEnd) {
       return make(DeckError::Kind::kMissingRecord2, in_.end(), "",
-                  "end of input where the second record (read with format (A)) should be");
+                  "end of input where the second line (a line the calculation does not use) should be");
     }
     in_.skip_record();
     return std::nullopt;

@@ -47,9 +47,7 @@ namespace {
 // ---------------------------------------------------------------- title block
 
 void draw_title_block(Canvas& cv, const Calculation& r, bool any_non_finite) {
-  std::string title(r.title.data(), r.title.size());
-  const auto last = title.find_last_not_of(' ');
-  title.erase(last == std::string::npos ? 0 : last + 1);
+  const std::string title = title_text(r.title);
 
   cv.open("title-block");
   cv.text(9.0, 10.0, "SKEW BOX CULVERT WITH WING WALLS \xE2\x80\x94 CALCULATED EARTH PRESSURES",

@@ -96,7 +96,7 @@ TEST(UnreadableDeck, GivesOneMessageWithPlaceAndQuantityAndStatus255) {
       {"empty input", "", "standard input:"},
       {"no apostrophes", "TITLE\nx\n1 2 3\n", "standard input:1:1:"},
       {"letter after the title", "'T'X\nx\n1\n", "standard input:1:"},
-      {"missing second record", "'T'\n", "(A)"},
+      {"missing second record", "'T'\n", "where the second line"},
       {"ten numbers", kTitle + "1 2 3 4 5 6 7 8 9 10\n", "BETA"},
       {"not a number", kTitle + "5 3 10 .5 .5 .5 3 abc\n", "SITA"},
       {"beyond single precision", kTitle + "5 3 1e39\n", "3:5:"},
@@ -108,6 +108,8 @@ TEST(UnreadableDeck, GivesOneMessageWithPlaceAndQuantityAndStatus255) {
     EXPECT_EQ(r.err.rfind("truv: ", 0), 0u) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find(c.expect_in_message), std::string::npos) << c.name << ": " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+    // A reader's words, no format descriptor.
+    EXPECT_EQ(r.err.find("(A)"), std::string::npos) << c.name << ": " << r.err;
   }
 }
 
