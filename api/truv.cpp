@@ -49,15 +49,9 @@ std::string number_text(float v, std::string_view non_finite) { return shortest(
 
 std::variant<float, std::string> read_number(std::string_view text) {
   float value = 0;
-  switch (read_number(text, value)) {
-    case NumberStatus::kOk:
-      return value;
-    case NumberStatus::kNotNumber:
-      return "'" + std::string(text) + "' is not a number";
-    case NumberStatus::kOutOfRange:
-      return "'" + std::string(text) + "' is beyond the single-precision range";
-  }
-  return "'" + std::string(text) + "' is not a number";
+  const NumberStatus status = read_number(text, value);
+  if (status == NumberStatus::kOk) return value;
+  return number_problem("'" + std::string(text) + "'", status);
 }
 
 std::string Quantity::key() const {

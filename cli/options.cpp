@@ -26,14 +26,8 @@ std::string apply_set(Constants& constants, const std::string& assignment) {
     return "--set: unknown constant '" + name + "' (known: " + known + ")";
   }
   float value = 0;
-  switch (read_number(text, value)) {
-    case NumberStatus::kOk:
-      break;
-    case NumberStatus::kNotNumber:
-      return "--set " + name + ": '" + text + "' is not a number";
-    case NumberStatus::kOutOfRange:
-      return "--set " + name + ": '" + text + "' is beyond the single-precision range";
-  }
+  const NumberStatus status = read_number(text, value);
+  if (status != NumberStatus::kOk) return "--set " + name + ": " + number_problem("'" + text + "'", status);
   constants.*(constant->member) = value;
   return {};
 }

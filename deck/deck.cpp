@@ -365,12 +365,10 @@ class Reader {
           break;
         case NumberStatus::kNotNumber:
           return value_error(DeckError::Kind::kBadValue, p, index, text,
-                             quoted(text) + " is not a number");
+                             number_problem(quoted(text), NumberStatus::kNotNumber));
         case NumberStatus::kOutOfRange:
           return value_error(DeckError::Kind::kOutOfRange, p, index, text,
-                             quoted(text) +
-                                 " is beyond the single-precision range (largest magnitude "
-                                 "3.4028235E+38)");
+                             number_problem(quoted(text), NumberStatus::kOutOfRange));
       }
       for (int k = 0; k < count; ++k) deck_value(deck, index++) = v;
     }

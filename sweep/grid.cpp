@@ -237,7 +237,7 @@ std::variant<SweepAxis, std::string> SweepAxis::parse(std::string_view text_view
   for (int k = 0; k < 3; ++k) {
     float v = 0;
     if (to_float(n[k], v) != NumberStatus::kOk) {
-      return where + what[k] + " '" + part[k] + "' is beyond single precision";
+      return where + what[k] + " " + number_problem("'" + part[k] + "'", NumberStatus::kOutOfRange);
     }
   }
   if (n[2].digits.empty()) return where + "the step is 0";

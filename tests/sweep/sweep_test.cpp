@@ -146,7 +146,7 @@ TEST(SweepOptions, WrongSweepsAreUsageErrors) {
       {{"d=0:1:0.1"}, "unknown quantity 'd'"},
       {{"D=zero:1:0.1"}, "FROM 'zero' is not a number"},
       {{"D=0:1:"}, "STEP '' is not a number"},
-      {{"D=0:1e39:1"}, "TO '1e39' is beyond single precision"},
+      {{"D=0:1e39:1"}, "TO '1e39' is beyond the single-precision range"},
       {{"D=0:1:0"}, "the step is 0"},
       {{"D=0:1:-0.1"}, "never gets from 0 to 1"},
       {{"SITA=60:30:10"}, "never gets from 60 to 30"},
