@@ -183,11 +183,12 @@ async function calculateNow() {
 
 function show(doc) {
   const outcome = $("outcome");
+  // Every outcome but ok carries its own reason.
   if (doc.status === "skew-check-stop") {
     outcome.textContent = "STOP " + doc.stop.code + ": " + doc.stop.reason;
     outcome.hidden = false;
-  } else if (doc.status === "non-finite") {
-    outcome.textContent = doc.warning_text;
+  } else if (doc.status !== "ok") {
+    outcome.textContent = doc.status + ": " + doc.reason;
     outcome.hidden = false;
   } else {
     outcome.hidden = true;

@@ -215,6 +215,20 @@ TEST(Outcomes, NoMachineOutputSpellsAMetreM) {
   }
 }
 
+// The installed headers name what a caller needs: no stage routine, no
+// block, no word of the calculation.
+TEST(Outcomes, InstalledHeadersDeclareNoStageRoutine) {
+  for (const char* header : {"constants.hpp", "deck.hpp", "equilibrium.hpp", "status.hpp", "sweep.hpp",
+                             "truv.hpp"}) {
+    const std::string text = testing::read_file(std::string(TRUV_SOURCE_DIR) + "/include/truv/" + header);
+    ASSERT_FALSE(text.empty()) << header;
+    for (const char* name : {"SIDPRES", "LOAD(", "PA(", "PB(", "PDD", "PVV", "LIVWING", "ENR(", "TRUV(",
+                             "SS(", "Calculation", "Design", "COM1", "COMC", "calculation()"}) {
+      EXPECT_EQ(text.find(name), std::string::npos) << header << ": " << name;
+    }
+  }
+}
+
 TEST(Outcomes, ResultIsMadeOnlyByACalculation) {
   static_assert(!std::is_default_constructible_v<Result>, "an empty Result would have nothing to answer");
   const Deck blank;
