@@ -43,7 +43,7 @@ struct OutcomeInfo {
   std::string_view reason;  // one line, as --help lists it
 };
 
-// Every outcome, in the order of its exit status.
+// Every outcome, in the order of the list above.
 inline constexpr OutcomeInfo kOutcomes[] = {
 #define TRUV_OUTCOME_INFO(name, code, word, reason) {Outcome::name, code, word, reason},
     TRUV_OUTCOMES(TRUV_OUTCOME_INFO)
