@@ -198,9 +198,7 @@ std::variant<SweepAxis, std::string> SweepAxis::of_values(std::string_view name,
 
 bool SweepAxis::set_name(std::string_view name) {
   name_ = std::string(name);
-  for (int i = 0; i < kDeckValues; ++i) {
-    if (name == kDeckNames[i]) deck_index_ = i;
-  }
+  deck_index_ = find_deck_quantity(name);
   if (const ConstantInfo* c = find_constant(name)) constant_ = c->member;
   return deck_index_ >= 0 || constant_ != nullptr;
 }

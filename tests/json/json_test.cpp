@@ -259,7 +259,9 @@ TEST(JsonOutcome, EachOutcomeHasItsWordExitStatusAndReason) {
     }
     EXPECT_EQ(doc.has("stop"), c.stop) << c.name;
     EXPECT_EQ(doc.has("refusal"), c.refusal) << c.name;
-    if (c.refusal) EXPECT_EQ(doc["refusal"]["reason"].text, doc["reason"].text) << c.name;
+    if (c.refusal) {
+      EXPECT_EQ(doc["refusal"]["reason"].text, doc["reason"].text) << c.name;
+    }
   }
 }
 

@@ -91,7 +91,9 @@ TEST(ReportQuantities, NamesUnitsAndGroups) {
     EXPECT_EQ(q.meaning.find('\n'), std::string_view::npos) << q.key();
     // The report prints every value with four decimals, before the rest.
     EXPECT_TRUE(q.decimals == 4 || q.decimals == -1) << q.key();
-    if (q.printed()) EXPECT_EQ(printed++, static_cast<std::size_t>(&q - table.data())) << q.key();
+    if (q.printed()) {
+      EXPECT_EQ(printed++, static_cast<std::size_t>(&q - table.data())) << q.key();
+    }
   }
   EXPECT_EQ(printed, 189u);
   for (const char* name : {"SY", "LBS1", "LBS2", "LBS3", "LBS4", "AP", "APT", "APR", "HAREF",
