@@ -188,6 +188,16 @@ def test_a_stopped_deck_has_nan_for_what_was_never_computed(text, outcome, exit_
     assert "PD" in r.undefined and "B" not in r.undefined
 
 
+def test_undefined_values_are_the_documents_nulls(reference_deck):
+    # BETA = 0: the side-wall springs carry nothing and the system is singular.
+    r = truv.calculate(reference_deck.replace(BETA=0))
+    assert (r.outcome, r.exit_status) == ("non-finite", 1) and "not a finite number" in r.reason
+    nulls = {k for k, v in json_values(r.json()).items() if v is None}
+    assert nulls and set(r.undefined) == nulls == set(r.non_finite)
+    assert all(np.isnan(r[k]) for k in r.undefined)
+    assert np.isnan(r.table("A0PY")).any() == any(k.startswith("A0PY(") for k in nulls)
+
+
 def test_an_ok_result_has_no_reason_and_every_word(reference_deck):
     r = truv.calculate(reference_deck)
     assert (r.outcome, r.exit_status, r.reason, r.undefined) == ("ok", 0, None, [])
