@@ -149,3 +149,9 @@ def test_interrupt_stops_a_long_sweep(reference_deck):
         signal.signal(signal.SIGINT, previous)
     # The module works on afterwards.
     assert len(truv.sweep(reference_deck, {"D": [1, 2]}, columns=["PD"])) == 2
+
+
+@pytest.mark.parametrize("part", [3, "1/2", (1, 2, 3), (1.5, 2), (1, "2")])
+def test_part_that_is_not_a_pair_of_whole_numbers_is_a_type_error(reference_deck, part):
+    with pytest.raises(TypeError, match="^part must be a pair"):
+        truv.sweep(reference_deck, {"D": [1]}, part=part)

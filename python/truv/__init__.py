@@ -14,6 +14,7 @@ tables.  Reports, JSON documents and drawings are the program's own text.
 
 from __future__ import annotations
 
+import operator
 import os
 from collections.abc import Mapping
 from typing import Any, Iterable, NamedTuple, Optional, Sequence, Tuple, Union
@@ -135,7 +136,8 @@ def sweep(deck: Deck,
         table's name for its nine rows), in that order; None: every one.
     jobs: threads (None: one per processor).  The rows are the same.
     part: ``(k, n)``: only the k-th of n contiguous slices of the grid
-        (1 <= k <= n), as ``--part k/n``; the parts' rows in order are the
+        (1 <= k <= n, else ValueError; not a pair of whole numbers:
+        TypeError), as ``--part k/n``; the parts' rows in order are the
         whole sweep, so ``pandas.concat(parts, ignore_index=True)`` is it.
     constants: constants for every run (as calculate()); a swept constant
         overrides its value here.
@@ -171,7 +173,7 @@ def _at_least_one(value: int, what: str) -> int:
 def _part(part) -> Tuple[int, int]:
     try:
         k, n = part
-        k, n = int(k), int(n)
+        k, n = operator.index(k), operator.index(n)
     except (TypeError, ValueError):
         raise TypeError(f"part must be a pair (k, n) of whole numbers, not {part!r}") from None
     if not 1 <= k <= n:
