@@ -16,7 +16,7 @@ namespace truv {
   X(kNonFinite, 1, "non-finite",                                                                   \
     "the report was written, but some results are not finite numbers (the warning names them)")   \
   X(kSkewStop, 2, "skew-check-stop",                                                               \
-    "the skew angle is too small for the culvert length: L/2 exceeds LB; no report")               \
+    "the skew angle is too small for the culvert length: L/2 exceeds LB")                          \
   X(kOutputFailed, 3, "output-failed", "the output could not be written whole")                    \
   X(kNoResources, 4, "no-resources", "a sweep ran out of memory: its table is incomplete")        \
   X(kRefused, 5, "refused", "the deck cannot be calculated in bounded time: no report")            \

@@ -213,6 +213,8 @@ TEST(JsonSkewStop, InputAndGeometryUpToTheCheckAndNoResults) {
   const Json doc = parse_json(json_document(calculate_design(k)));
   EXPECT_EQ(doc["status"].text, "skew-check-stop");
   EXPECT_EQ(doc["stop"]["code"].text, "2222");
+  // The stop's reason as stored documents have it.
+  EXPECT_EQ(doc["stop"]["reason"].text, "the skew angle is too small for the culvert length: L/2 exceeds LB");
   EXPECT_EQ(as_float(doc["input"]["SITA"]["value"]), 30.0f);
   EXPECT_EQ(doc["constants"].members.size(), 7u);
   std::vector<std::string> geometry;
