@@ -12,6 +12,7 @@
 
 #include <truv/truv.hpp>
 
+#include "core/shortest.hpp"
 #include "server_assets.hpp"  // generated from server/web by server/embed.cmake
 
 namespace truv::server {
@@ -107,11 +108,18 @@ std::string dump(const Json& doc) {
 }
 
 // A float in the shortest form that reads back as the same value, or null.
-std::string number(float v) {
-  if (!std::isfinite(v)) return "null";
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-  return std::string(buffer, end);
+std::string number(float v) { return shortest(v, kJsonNonFinite); }
+
+// The request's field each part of a sweep comes from.
+std::string field_of(SweepField field) {
+  switch (field) {
+    case SweepField::kAxes: return "\"sweeps\": ";
+    case SweepField::kColumns: return "\"columns\": ";
+    case SweepField::kPart:
+    case SweepField::kMaxRuns:
+    case SweepField::kNone: break;
+  }
+  return "";
 }
 
 // A request that cannot be answered, with its status.
@@ -209,10 +217,7 @@ Checked<Input> read_input(const Json& request) {
       set_title(input.deck, "");
     }
     for (auto it = values->begin(); it != values->end(); ++it) {
-      int index = -1;
-      for (int i = 0; i < kDeckValues; ++i) {
-        if (it.key() == kDeckNames[static_cast<std::size_t>(i)]) index = i;
-      }
+      const int index = find_deck_quantity(it.key());
       if (index < 0) return bad("\"values\": unknown deck quantity \"" + it.key() + "\"");
       auto v = read_number_field(it.value(), "values." + it.key());
       if (auto* r = std::get_if<Refusal>(&v)) return *r;
@@ -337,14 +342,16 @@ Answer sweep_answer(const Json& request, const Limits& limits) {
   sweep.constants = std::get<Input>(input).constants;
   for (const std::string& text : std::get<std::vector<std::string>>(sweeps)) {
     auto axis = SweepAxis::parse(text);
-    if (auto* message = std::get_if<std::string>(&axis)) return refuse(bad(*message));
+    if (auto* message = std::get_if<std::string>(&axis)) return refuse(bad("\"sweeps\": " + *message));
     sweep.axes.push_back(std::move(std::get<SweepAxis>(axis)));
   }
   sweep.columns = std::get<std::vector<std::string>>(columns);
   sweep.jobs = 1;  // the calling thread: the server's own pool bounds the threads
   sweep.max_runs = SweepAxis::kHuge;
   const auto size = sweep_size(sweep);
-  if (const auto* message = std::get_if<std::string>(&size)) return refuse(bad(*message));
+  if (const auto* problem = std::get_if<SweepProblem>(&size)) {
+    return refuse(bad(field_of(problem->field) + problem->message));
+  }
   const std::int64_t runs = std::get<std::int64_t>(size);
   if (runs > limits.max_sweep_runs) {
     return refuse(Refusal{422,
@@ -388,7 +395,7 @@ Answer sweep_answer(const Json& request, const Limits& limits) {
     case SweepOutcome::Kind::kDone:
       return Answer{200, "text/csv; charset=utf-8", std::move(csv), {}};
     case SweepOutcome::Kind::kBadRequest:
-      return refuse(bad(outcome.message));
+      return refuse(bad(field_of(outcome.field) + outcome.message));
     case SweepOutcome::Kind::kSinkFailed:
       return refuse(Refusal{422,
                             "the table would have " + std::to_string(runs) + " rows of " +
@@ -418,13 +425,19 @@ Answer quantities_answer() {
                                       {"unit", c.unit},
                                       {"value", Json::parse(number(defaults.*(c.member)))}});
     }
+    doc["outcomes"] = Json::array();
+    for (const OutcomeInfo& o : kOutcomes) {
+      doc["outcomes"].push_back(Json{{"word", o.word}, {"exit_status", o.exit_status}, {"reason", o.reason}});
+    }
     doc["results"] = Json::array();
     for (const Quantity& q : quantities()) {
       doc["results"].push_back(Json{{"key", q.key()},
                                     {"name", q.name},
                                     {"row", q.row},
                                     {"unit", q.unit},
-                                    {"group", q.group}});
+                                    {"group", q.group},
+                                    {"meaning", q.meaning},
+                                    {"decimals", q.decimals}});
     }
     return dump(doc);
   }();

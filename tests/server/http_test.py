@@ -194,7 +194,12 @@ class BadRequests(unittest.TestCase):
             ("POST", "/api/calculate", {"deck": ref, "include": ["pdf"]}, 400, "unknown part \"pdf\""),
             ("POST", "/api/sweep", {"deck": ref}, 400, "\"sweeps\" needs"),
             ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:6"]}, 400, "D=0:6"),
-            ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:1:0.1"], "columns": ["NOPE"]}, 400, "NOPE"),
+            ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:1:0.1"], "columns": ["NOPE"]}, 400,
+             "\"columns\": unknown column 'NOPE'"),
+            # The server names its JSON fields, never the command line's options.
+            ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:1:1", "D=2:3:1"]}, 400,
+             "\"sweeps\": D is given twice"),
+            ("POST", "/api/sweep", {"deck": ref, "sweeps": ["X=0:1:1"]}, 400, "\"sweeps\": unknown quantity 'X'"),
             ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:10000:1"]}, 422,
              "10001 runs; the server runs at most 10000"),
             ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:100:1", "SITA=0:90:1"]}, 422,
@@ -225,10 +230,28 @@ class BadRequests(unittest.TestCase):
         deck = REFERENCE.replace(" 1.5 1.0 1.5 ", " 1.5 0.5 1.5 ").replace(" 3.0 60.0", " 1E6 60.0")
         status, _, body = request(self.c, "POST", "/api/calculate", {"deck": deck})
         self.assertEqual(status, 200, body)
-        self.assertEqual(json.loads(body)["status"], "refused")
+        doc = json.loads(body)
+        self.assertEqual((doc["status"], doc["exit_status"]), ("refused", 5))
+        # Its own reason, not the skew stop's.
+        self.assertNotIn("stop", doc)
+        self.assertEqual(doc["refusal"]["reason"], doc["reason"])
+        self.assertIn("NNW", doc["reason"])
         code, out, _ = PROGRAM.run(["--format", "json"], deck)
         self.assertEqual(code, 5)
         self.assertEqual(body, out)
+
+    def test_quantities_carry_meaning_decimals_and_outcomes(self):
+        status, _, body = request(self.c, "GET", "/api/quantities")
+        self.assertEqual(status, 200)
+        doc = json.loads(body)
+        results = {q["key"]: q for q in doc["results"]}
+        for key in ("SY", "LBS1", "PA1_SPRINGS", "HAREF", "PI"):
+            self.assertEqual(results[key]["decimals"], -1, key)
+        self.assertEqual((results["LA"]["unit"], results["LA"]["decimals"]), ("m", 4))
+        self.assertTrue(all(q["meaning"] for q in doc["results"]))
+        words = {o["word"]: o["exit_status"] for o in doc["outcomes"]}
+        self.assertEqual({w: words[w] for w in ("ok", "non-finite", "skew-check-stop", "refused")},
+                         {"ok": 0, "non-finite": 1, "skew-check-stop": 2, "refused": 5})
 
     def test_unreadable_decks_give_the_program_message(self):
         for name in UNREADABLE:
