@@ -336,8 +336,8 @@ class Stop(unittest.TestCase):
             expected = PROGRAM.json(REFERENCE)
             # A request half sent when the signal comes: it still gets its answer.
             half = socket.create_connection((server.host, server.port), timeout=30)
-            head = ("POST /api/calculate HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n\r\n"
-                    % len(body)).encode()
+            head = ("POST /api/calculate HTTP/1.1\r\nHost: %s:%d\r\nContent-Type: application/json\r\n"
+                    "Content-Length: %d\r\n\r\n" % (server.host, server.port, len(body))).encode()
             half.sendall(head + body[:20])
             # An idle connection: closed at once.
             idle = server.connection()
@@ -414,7 +414,11 @@ class CommandLine(unittest.TestCase):
         self.assertIn(b"--host", p.stdout)
         self.assertIn(b"serve", subprocess.run([TRUV, "--help"], capture_output=True).stdout)
         # Any other address than loopback only when asked for, and with a warning.
-        with Server(TRUV, "--host", "0.0.0.0") as server:
+        p = subprocess.run([TRUV, "serve", "--host", "0.0.0.0", "--port", "0"], capture_output=True,
+                           timeout=30)
+        self.assertEqual(p.returncode, 1)
+        self.assertIn(b"--serve-others", p.stderr)
+        with Server(TRUV, "--host", "0.0.0.0", "--serve-others") as server:
             self.assertIn("http://0.0.0.0:", server.url)
             server.stop()
             self.assertIn(b"anyone", server.errors)

@@ -62,7 +62,10 @@ def request(connection, method, path, body=None, headers=None):
     if isinstance(body, (dict, list)):
         body = json.dumps(body).encode()
     chunked = body is not None and not isinstance(body, (bytes, str))
-    connection.request(method, path, body=body, headers=headers or {}, encode_chunked=chunked)
+    headers = dict(headers or {})
+    if body is not None and not any(k.lower() == "content-type" for k in headers):
+        headers["Content-Type"] = "application/json"
+    connection.request(method, path, body=body, headers=headers, encode_chunked=chunked)
     response = connection.getresponse()
     return response.status, dict(response.getheaders()), response.read()
 
