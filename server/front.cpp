@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: truv serve [--host ADDR [--serve-others]] [--port N] [--threads N]\n"
-    "                  [--deadline SECONDS] [--max-connections N] [--log]\n"
+    "                  [--deadline SECONDS] [--max-levels N] [--request-timeout SECONDS]\n"
+    "                  [--max-connections N] [--log]\n"
     "Serves the web explorer of the calculation (a page and a JSON interface)\n"
     "until interrupted (Ctrl-C, SIGTERM).\n"
     "\n"
@@ -28,6 +29,10 @@ constexpr std::string_view kUsage =
     "  --io-threads N  threads reading and writing connections (default 1)\n"
     "  --deadline SECONDS\n"
     "                  longest time of one request's work (default 5)\n"
+    "  --max-levels N  wheel-load levels all the runs of one sweep may sum\n"
+    "                  (default 2500000, about a second)\n"
+    "  --request-timeout SECONDS\n"
+    "                  longest time of a request's head and body (default 10)\n"
     "  --max-connections N\n"
     "                  connections at once (default 512, and below the\n"
     "                  descriptor limit); from one address an eighth of them\n"
@@ -87,6 +92,16 @@ int serve_main(int argc, char** argv) {
         return usage_error("--deadline needs a number of seconds from 1 to 3600");
       }
       options.deadline = std::chrono::seconds(n);
+    } else if (name == "--max-levels") {
+      if (!take() || !read_whole_number(value, 1, 1000000000000L, n)) {
+        return usage_error("--max-levels needs a number from 1 to 1000000000000");
+      }
+      options.limits.max_sweep_levels = static_cast<double>(n);
+    } else if (name == "--request-timeout") {
+      if (!take() || !read_whole_number(value, 1, 3600, n)) {
+        return usage_error("--request-timeout needs a number of seconds from 1 to 3600");
+      }
+      options.request_timeout = std::chrono::seconds(n);
     } else if (name == "--max-connections") {
       if (!take() || !read_whole_number(value, 1, 100000, n)) {
         return usage_error("--max-connections needs a number from 1 to 100000");

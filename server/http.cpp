@@ -608,6 +608,10 @@ class Session : public std::enable_shared_from_this<Session> {
     const Stop why = job->why.load();
     if (a.status == 503 && why != Stop::kNone) {
       if (why == Stop::kGone) {
+        // Nobody to answer; logged as "client closed the request".
+        status_ = 499;
+        sent_ = 0;
+        log();
         job->stop(Stop::kGone);
         return close();
       }
@@ -700,13 +704,17 @@ class Session : public std::enable_shared_from_this<Session> {
                      });
   }
 
-  void done(bool keep_alive) {
+  void log() {
     if (state_.options.log) {
       const auto us =
           std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count();
       std::fprintf(stderr, "%s %s %d %zu %lld\n", loggable(method_).c_str(),
                    loggable(target_).c_str(), status_, sent_, static_cast<long long>(us));
     }
+  }
+
+  void done(bool keep_alive) {
+    log();
     method_.clear();
     target_.clear();
     job_.reset();

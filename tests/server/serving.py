@@ -34,7 +34,15 @@ class Server:
         self._reader.start()
 
     def _read_errors(self):
-        self.errors = self.process.stderr.read()
+        chunks = []
+        for line in iter(self.process.stderr.readline, b""):
+            chunks.append(line)
+            self._errors_so_far = b"".join(chunks)
+        self.errors = b"".join(chunks)
+
+    def errors_so_far(self):
+        """Standard error up to now, while the server runs."""
+        return getattr(self, "_errors_so_far", b"")
 
     def connection(self, timeout=30):
         return http.client.HTTPConnection(self.host, self.port, timeout=timeout)
