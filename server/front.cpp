@@ -27,6 +27,8 @@ constexpr std::string_view kUsage =
     "  --threads N     threads calculating (default: one per processor, at\n"
     "                  most 8)\n"
     "  --io-threads N  threads reading and writing connections (default 1)\n"
+    "  --queue N       calculations waiting for a thread, beyond which the\n"
+    "                  answer is 503 (default 8 per thread, at least 64)\n"
     "  --deadline SECONDS\n"
     "                  longest time of one request's work (default 5)\n"
     "  --max-levels N  wheel-load levels all the runs of one sweep may sum\n"
@@ -87,6 +89,11 @@ int serve_main(int argc, char** argv) {
         return usage_error("--io-threads needs a number from 1 to 64");
       }
       options.io_threads = static_cast<int>(n);
+    } else if (name == "--queue") {
+      if (!take() || !read_whole_number(value, 1, 100000, n)) {
+        return usage_error("--queue needs a number from 1 to 100000");
+      }
+      options.queue = static_cast<int>(n);
     } else if (name == "--deadline") {
       if (!take() || !read_whole_number(value, 1, 3600, n)) {
         return usage_error("--deadline needs a number of seconds from 1 to 3600");

@@ -277,6 +277,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void close() {
     beast::error_code ignored;
+    due_ = Due::kNone;
     timer_.cancel();
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.socket().close(ignored);
@@ -288,17 +289,50 @@ class Session : public std::enable_shared_from_this<Session> {
     since_ = now_ns();
   }
 
-  // Reads are bounded by this session's own timer rather than the stream's,
-  // so that a request that runs out of time can still be answered 408.
-  void arm(std::chrono::milliseconds after) {
-    timed_out_ = false;
-    timer_.expires_after(after);
+  // What the connection's one timer stands for.
+  enum class Due { kNone, kIdle, kRead, kWork, kWrite };
+
+  // Every step of a request moves the connection's deadline; the timer is
+  // set again only when it fires or a deadline comes sooner than it is set
+  // for, so that the steps cost no timer system calls of their own.  Reads
+  // are bounded by this timer rather than the stream's, so that a request
+  // that runs out of time can still be answered 408.
+  void due(Due what, Clock::time_point at) {
+    due_ = what;
+    due_at_ = at;
+    if (armed_ && armed_at_ <= at) return;
+    armed_ = true;
+    armed_at_ = at;
+    timer_.expires_at(at);
     timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (ec) return;
-      self->timed_out_ = true;
-      beast::error_code ignored;
-      self->stream_.socket().cancel(ignored);
+      if (ec) return;  // set again, or closed
+      self->armed_ = false;
+      if (self->due_ == Due::kNone) return;
+      if (Clock::now() < self->due_at_) return self->due(self->due_, self->due_at_);
+      self->expire();
     });
+  }
+  void due_in(Due what, std::chrono::milliseconds after) { due(what, Clock::now() + after); }
+
+  void expire() {
+    const Due what = due_;
+    due_ = Due::kNone;
+    beast::error_code ignored;
+    switch (what) {
+      case Due::kRead:
+        timed_out_ = true;
+        stream_.socket().cancel(ignored);
+        break;
+      case Due::kWork:
+        if (job_) job_->stop(Stop::kDeadline);
+        break;
+      case Due::kIdle:
+      case Due::kWrite:
+        close();
+        break;
+      case Due::kNone:
+        break;
+    }
   }
 
   void wait_request() {
@@ -306,10 +340,9 @@ class Session : public std::enable_shared_from_this<Session> {
     if (state_.stopping) return close();
     if (buffer_.size() > 0) return read_head();
     stream_.expires_never();
-    arm(refusing_ ? std::chrono::milliseconds(2000) : state_.options.idle_timeout);
+    due_in(Due::kIdle, refusing_ ? std::chrono::milliseconds(2000) : state_.options.idle_timeout);
     stream_.async_read_some(buffer_.prepare(4096),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                              self->timer_.cancel();
                               if (ec) return self->close();
                               self->buffer_.commit(n);
                               self->read_head();
@@ -322,7 +355,9 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(state_.options.limits.max_header));
     parser_->body_limit(state_.options.limits.max_body);
-    arm(refusing_ ? std::chrono::milliseconds(2000) : state_.options.request_timeout);
+    timed_out_ = false;
+    due(Due::kRead, start_ + (refusing_ ? std::chrono::milliseconds(2000)
+                                        : state_.options.request_timeout));
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
                               self->on_header(ec);
@@ -390,14 +425,10 @@ class Session : public std::enable_shared_from_this<Session> {
   void on_header(beast::error_code ec) {
     if (ec) return on_read_error(ec);
     const auto& header = parser_->get();
-    if (auto refused = refusal(header)) {
-      timer_.cancel();
-      return reply(*refused, false);
-    }
+    if (auto refused = refusal(header)) return reply(*refused, false);
     if (beast::iequals(header[http::field::expect], "100-continue")) {
       // The client waits for this before it sends the body.
       static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-      stream_.expires_after(state_.options.write_timeout);
       net::async_write(stream_, net::buffer(kContinue),
                        [self = shared_from_this()](beast::error_code e, std::size_t) {
                          if (e) return self->close();
@@ -412,13 +443,11 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.expires_never();
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                       self->timer_.cancel();
                        self->on_read(ec);
                      });
   }
 
   void on_read_error(beast::error_code ec) {
-    timer_.cancel();
     if (ec == http::error::body_limit) {
       return reply(error_answer(413, "the request body is over " +
                                          std::to_string(state_.options.limits.max_body) + " bytes"),
@@ -498,10 +527,7 @@ class Session : public std::enable_shared_from_this<Session> {
       return reply(error_answer(503, "the server is busy, try again later"), keep_alive_);
     }
     // The deadline counts from the request's arrival.
-    timer_.expires_at(start_ + state_.options.deadline);
-    timer_.async_wait([job](beast::error_code ec) {
-      if (!ec) job->stop(Stop::kDeadline);
-    });
+    due(Due::kWork, start_ + state_.options.deadline);
     watch(job);
   }
 
@@ -584,7 +610,7 @@ class Session : public std::enable_shared_from_this<Session> {
     writing_ = true;
     sent_ += taken;
     out_ = std::move(out);
-    stream_.expires_after(state_.options.write_timeout);
+    if (last) due_in(Due::kWrite, state_.options.write_timeout);
     net::async_write(stream_, net::buffer(out_),
                      [self = shared_from_this(), taken, last](beast::error_code ec, std::size_t) {
                        self->state_.answer_bytes -= taken;
@@ -621,7 +647,6 @@ class Session : public std::enable_shared_from_this<Session> {
                                       std::to_string(state_.options.deadline.count()) + " ms");
       keep_alive_ = keep_alive_ && why != Stop::kStopping;
     }
-    timer_.cancel();
     if (stream_started_) {
       if (a.status != 200) {
         // Cut short: the client sees a table without its last chunk.
@@ -637,6 +662,7 @@ class Session : public std::enable_shared_from_this<Session> {
       tail += "0\r\n\r\n";
       sent_ += a.body.size();
       final_ = std::move(tail);
+      due_in(Due::kWrite, state_.options.write_timeout);
       return pump();
     }
     if (!writing_) {
@@ -694,7 +720,7 @@ class Session : public std::enable_shared_from_this<Session> {
     sent_ = head_only_ ? 0 : a.body.size();
     const std::size_t held = out_.size();
     state_.answer_bytes += held;
-    stream_.expires_after(state_.options.write_timeout);
+    due_in(Due::kWrite, state_.options.write_timeout);
     net::async_write(stream_, net::buffer(out_),
                      [self = shared_from_this(), keep_alive, held](beast::error_code ec,
                                                                    std::size_t) {
@@ -744,6 +770,9 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::tcp_stream stream_;
   Server::State& state_;
   net::steady_timer timer_;
+  Due due_ = Due::kNone;
+  Clock::time_point due_at_, armed_at_;
+  bool armed_ = false;
   std::string address_;
   bool refusing_;  // answers its one request 503
   beast::flat_buffer buffer_;
@@ -984,7 +1013,8 @@ void Server::run() {
   int threads = s.options.threads;
   if (threads <= 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   const std::size_t queue =
-      s.options.queue > 0 ? static_cast<std::size_t>(s.options.queue) : 4 * static_cast<std::size_t>(threads);
+      s.options.queue > 0 ? static_cast<std::size_t>(s.options.queue)
+                          : std::max<std::size_t>(64, 8 * static_cast<std::size_t>(threads));
   s.pool = std::make_unique<ComputePool>(threads, queue);
   if (s.options.stop_on_signals) {
     s.signals.add(SIGINT);

@@ -21,7 +21,8 @@ struct ServeOptions {
   bool serve_others = false;
   int threads = 0;     // calculating threads; 0: one per processor, at most 8
   int io_threads = 1;  // event loops reading and writing
-  // Calculations waiting for a thread; beyond: 503 at once (0: 4 per thread).
+  // Calculations waiting for a thread; beyond: 503 at once (0: 8 per
+  // thread, at least 64).
   int queue = 0;
   // Connections at once (also bounded by the descriptor limit), and from one
   // client address; beyond, the longest idle or slowest connection is shed,

@@ -631,7 +631,7 @@ class Bounds(unittest.TestCase):
             c.close()
 
     def test_a_full_queue_is_answered_503_at_once(self):
-        with Server(TRUV, "--deadline", "600", *UNBOUNDED) as server:
+        with Server(TRUV, "--deadline", "600", "--queue", "4", *UNBOUNDED) as server:
             # One thread and a queue of four: the sixth sweep finds no room.
             conns = [server.connection() for _ in range(6)]
             for c in conns:
