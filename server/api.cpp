@@ -267,7 +267,7 @@ Checked<std::vector<std::string>> read_strings(const Json& request, const char* 
 
 // POST /api/calculate: the program's JSON document, with the report and the
 // drawing spliced in as the last members when asked for.
-Answer calculate_answer(const Json& request) {
+Answer calculate_answer(const Json& request, const Work& work) {
   if (auto r = unknown_member(request, {"deck", "title", "values", "constants", "include"})) {
     return refuse(*r);
   }
@@ -286,6 +286,9 @@ Answer calculate_answer(const Json& request) {
     }
   }
   const Input& in = std::get<Input>(input);
+  if (work.quick_levels >= 0 && wheel_load_levels(in.deck, in.constants) > work.quick_levels) {
+    return Answer{0, {}, {}, {}};
+  }
   // A deck the calculation refuses (its wheel-load levels would not end)
   // is answered as the program answers it: status "refused".
   const Result result = calculate(in.deck, in.constants);
@@ -501,10 +504,11 @@ Answer answer(std::string_view method, std::string_view target, std::string_view
       return error_answer(413, "the request body is over " + std::to_string(limits.max_body) +
                                    " bytes");
     }
+    if (work.quick_levels >= 0 && path == "/api/sweep") return Answer{0, {}, {}, {}};
     auto request = parse_request(body);
     if (auto* r = std::get_if<Refusal>(&request)) return refuse(*r);
     const Json& doc = std::get<Json>(request);
-    if (path == "/api/calculate") return calculate_answer(doc);
+    if (path == "/api/calculate") return calculate_answer(doc, work);
     if (path == "/api/deck") return deck_answer(doc);
     return sweep_answer(doc, limits, work);
   }

@@ -35,6 +35,10 @@ struct Work {
   // (the answer then has `streamed` set and its body is the rest); returns
   // false to stop the answer.
   std::function<bool(std::string_view)> stream;
+  // At least 0: answer here only what is quick, a calculation that sums at
+  // most this many wheel-load levels (or none); anything else is left with
+  // status 0, to be answered with more time elsewhere.
+  double quick_levels = -1;
 };
 
 struct Answer {

@@ -167,6 +167,11 @@ struct Job {
   }
 };
 
+// A calculation summing at most this many wheel-load levels takes well under
+// a millisecond (the usual deck has a few hundred): the event loop answers it
+// itself.
+constexpr double kQuickLevels = 1000;
+
 // What a connection is doing, for the choice of one to shed.
 enum class Phase : int { kIdle, kHead, kBusy };
 
@@ -490,6 +495,13 @@ class Session : public std::enable_shared_from_this<Session> {
                           state_.options.limits),
                    keep_alive_);
     }
+    // What is quick is answered here: handing it to another thread and back
+    // would cost more than the calculation.  Everything longer goes to the
+    // calculating threads.
+    Work quick;
+    quick.quick_levels = kQuickLevels;
+    Answer a = answer(method_, target_, request.body(), state_.options.limits, quick);
+    if (a.status != 0) return reply(a, keep_alive_);
     compute(std::move(request.body()));
   }
 
