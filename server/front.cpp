@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: truv serve [--host ADDR [--serve-others]] [--port N] [--threads N]\n"
+    "                  [--io-threads N] [--queue N]\n"
     "                  [--deadline SECONDS] [--max-levels N] [--request-timeout SECONDS]\n"
     "                  [--max-connections N] [--log]\n"
     "Serves the web explorer of the calculation (a page and a JSON interface)\n"
@@ -26,7 +27,8 @@ constexpr std::string_view kUsage =
     "  --port N        port (default 8080; 0 picks a free one)\n"
     "  --threads N     threads calculating (default: one per processor, at\n"
     "                  most 8)\n"
-    "  --io-threads N  threads reading and writing connections (default 1)\n"
+    "  --io-threads N  event loops reading, writing and answering what is\n"
+    "                  quick (default: as many as --threads)\n"
     "  --queue N       calculations waiting for a thread, beyond which the\n"
     "                  answer is 503 (default 8 per thread, at least 64)\n"
     "  --deadline SECONDS\n"

@@ -167,6 +167,12 @@ struct Job {
   }
 };
 
+// `threads`, or when 0 one per processor, at most 8.
+int processors(int threads) {
+  if (threads > 0) return threads;
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
 // A calculation summing at most this many wheel-load levels takes well under
 // a millisecond (the usual deck has a few hundred): the event loop answers it
 // itself.
@@ -963,7 +969,8 @@ std::variant<std::unique_ptr<Server>, std::string> Server::listen(const ServeOpt
   }
   auto state = std::make_unique<State>();
   state->options = options;
-  for (int i = 1; i < std::max(options.io_threads, 1); ++i) {
+  const int loops = options.io_threads > 0 ? options.io_threads : processors(options.threads);
+  for (int i = 1; i < loops; ++i) {
     state->loops.push_back(std::make_unique<State::Loop>());
   }
   for (auto& loop : state->loops) loop->guard.emplace(loop->io.get_executor());
@@ -1022,8 +1029,7 @@ void Server::stop() { state_->shut(); }
 
 void Server::run() {
   State& s = *state_;
-  int threads = s.options.threads;
-  if (threads <= 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const int threads = processors(s.options.threads);
   const std::size_t queue =
       s.options.queue > 0 ? static_cast<std::size_t>(s.options.queue)
                           : std::max<std::size_t>(64, 8 * static_cast<std::size_t>(threads));

@@ -20,7 +20,9 @@ struct ServeOptions {
   // set: the server then serves other machines.
   bool serve_others = false;
   int threads = 0;     // calculating threads; 0: one per processor, at most 8
-  int io_threads = 1;  // event loops reading and writing
+  // Event loops, each on its own thread, reading, writing and answering
+  // what is quick; 0: as many as calculating threads.
+  int io_threads = 0;
   // Calculations waiting for a thread; beyond: 503 at once (0: 8 per
   // thread, at least 64).
   int queue = 0;

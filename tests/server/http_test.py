@@ -678,6 +678,25 @@ class Clients(unittest.TestCase):
                 for s in held:
                     s.close()
 
+    def test_out_of_descriptors_idle_connections_make_room(self):
+        # 64 descriptors: the cap comes from them, far below 512, and more
+        # idle connections wait than the server can hold.
+        with Server(TRUV, "--threads", "1", files=64) as server:
+            held = []
+            try:
+                for _ in range(100):
+                    s = socket.create_connection((server.host, server.port), timeout=30)
+                    s.sendall(raw_request(server, "GET", "/healthz", close=False))
+                    held.append(s)
+                for _ in range(5):
+                    c = server.connection()
+                    status, _, body = request(c, "POST", "/api/calculate", {"deck": REFERENCE})
+                    self.assertEqual(status, 200, body[:200])
+                    c.close()
+            finally:
+                for s in held:
+                    s.close()
+
     def test_beyond_the_cap_the_503_is_received_whole(self):
         # From one address at most an eighth of the connections, at least 8:
         # eight requests just begun (none to shed yet), and a ninth.

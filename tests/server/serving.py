@@ -7,6 +7,7 @@ import http.client
 import json
 import os
 import re
+import resource
 import subprocess
 import tempfile
 import threading
@@ -16,9 +17,14 @@ import urllib.parse
 class Server:
     """`truv serve --port 0` on loopback, stopped with SIGTERM at the end."""
 
-    def __init__(self, truv, *args):
+    def __init__(self, truv, *args, files=None):
+        """`files`: the limit of open descriptors of the server, when given."""
+        def limit():
+            if files is not None:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (files, files))
         self.process = subprocess.Popen([truv, "serve", "--port", "0", *args],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        preexec_fn=limit)
         line = self.process.stdout.readline().decode()
         match = re.search(r"(http://[^ ]+/)", line)
         if not match:
