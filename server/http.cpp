@@ -264,6 +264,9 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   Phase phase() const { return phase_.load(); }
+  // Chosen to be shed, or closed: not to be chosen again.
+  bool leaving() const { return leaving_.load(); }
+  bool choose() { return !leaving_.exchange(true); }
   std::int64_t since() const { return since_.load(); }
 
   void start() {
@@ -273,7 +276,8 @@ class Session : public std::enable_shared_from_this<Session> {
   // Closed to make room for another connection, unless it got busy since.
   void shed() {
     net::post(stream_.get_executor(), [self = shared_from_this()] {
-      if (self->phase_ != Phase::kBusy) self->close();
+      if (self->phase_ != Phase::kBusy) return self->close();
+      self->leaving_ = false;
     });
   }
 
@@ -287,6 +291,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void close() {
+    leaving_ = true;
     beast::error_code ignored;
     due_ = Due::kNone;
     timer_.cancel();
@@ -796,6 +801,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::atomic<Phase> phase_{Phase::kIdle};
+  std::atomic<bool> leaving_{false};
   std::atomic<std::int64_t> since_{0};
   bool timed_out_ = false;
   int requests_ = 0;
@@ -848,6 +854,7 @@ std::shared_ptr<Session> Server::State::victim(const std::string* address) {
   std::int64_t best_since = 0;
   const std::int64_t slow = now_ns() - std::int64_t{1000000000};
   for (auto& s : open) {
+    if (s->leaving()) continue;
     const Phase p = s->phase();
     const std::int64_t since = s->since();
     int rank = 2;
@@ -860,6 +867,8 @@ std::shared_ptr<Session> Server::State::victim(const std::string* address) {
       best_since = since;
     }
   }
+  // Taken by another accept at the same time: none this time.
+  if (best && !best->choose()) return nullptr;
   return best;
 }
 
