@@ -177,6 +177,9 @@ int processors(int threads) {
 // a millisecond (the usual deck has a few hundred): the event loop answers it
 // itself.
 constexpr double kQuickLevels = 1000;
+// And its request is short: reading a body of a megabyte can take tens of
+// milliseconds (a usual request is 1 to 2 kB).
+constexpr std::size_t kQuickBody = 16 << 10;
 
 // What a connection is doing, for the choice of one to shed.
 enum class Phase : int { kIdle, kHead, kBusy };
@@ -509,10 +512,12 @@ class Session : public std::enable_shared_from_this<Session> {
     // What is quick is answered here: handing it to another thread and back
     // would cost more than the calculation.  Everything longer goes to the
     // calculating threads.
-    Work quick;
-    quick.quick_levels = kQuickLevels;
-    Answer a = answer(method_, target_, request.body(), state_.options.limits, quick);
-    if (a.status != 0) return reply(a, keep_alive_);
+    if (request.body().size() <= kQuickBody) {
+      Work quick;
+      quick.quick_levels = kQuickLevels;
+      Answer a = answer(method_, target_, request.body(), state_.options.limits, quick);
+      if (a.status != 0) return reply(a, keep_alive_);
+    }
     compute(std::move(request.body()));
   }
 
