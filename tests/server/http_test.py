@@ -12,6 +12,7 @@ import contextlib
 import glob
 import json
 import os
+import select
 import signal
 import socket
 import sys
@@ -600,12 +601,13 @@ class Bounds(unittest.TestCase):
         sweep = {"deck": REFERENCE, "sweeps": ["PHL=10:62.34:0.01"]}
         expected = PROGRAM.sweep(REFERENCE, sweep["sweeps"], None)
         self.assertGreater(len(expected), 5_000_000)
-        with Server(TRUV, "--deadline", "2") as server:
-            c = server.connection()
+        with contextlib.closing(SERVER.connection()) as c:
             status, headers, body = request(c, "POST", "/api/sweep", sweep)
             self.assertEqual(status, 200)
             self.assertEqual(headers["Transfer-Encoding"], "chunked")
             self.assertEqual(body, expected)
+        with Server(TRUV, "--deadline", "2") as server:
+            c = server.connection()
             # A client that reads nothing: the table is made only as far as
             # the server's buffer and the network's hold it, and cut off at
             # the deadline.
@@ -637,7 +639,10 @@ class Bounds(unittest.TestCase):
             for c in conns:
                 c.request("POST", "/api/sweep", body=json.dumps(LONG_SWEEP),
                           headers={"Content-Type": "application/json"})
-            busy = conns[-1].getresponse()
+            # Whichever arrived last: the only one answered at once.
+            ready, _, _ = select.select([c.sock for c in conns], [], [], 30)
+            self.assertEqual(len(ready), 1)
+            busy = next(c for c in conns if c.sock is ready[0]).getresponse()
             self.assertEqual(busy.status, 503)
             self.assertEqual(busy.getheader("Retry-After"), "1")
             self.assertIn("busy", json.loads(busy.read())["error"])
@@ -699,12 +704,14 @@ class Clients(unittest.TestCase):
 
     def test_beyond_the_cap_the_503_is_received_whole(self):
         # From one address at most an eighth of the connections, at least 8:
-        # eight requests just begun (none to shed yet), and a ninth.
-        with Server(TRUV, "--max-connections", "16") as server:
+        # eight busy with long sweeps (none to shed), and a ninth.
+        with Server(TRUV, "--max-connections", "16", "--queue", "8", "--deadline", "600",
+                    *UNBOUNDED) as server:
             held = [socket.create_connection((server.host, server.port), timeout=30) for _ in range(8)]
             for s in held:
-                s.sendall(b"GET /healthz HTTP/1.1\r\n")
-            time.sleep(0.2)
+                s.sendall(raw_request(server, "POST", "/api/sweep", ["Content-Type: application/json"],
+                                      json.dumps(LONG_SWEEP).encode(), close=False))
+            time.sleep(1)
             answer = exchange(server, raw_request(server, "GET", "/healthz"))
             self.assertTrue(answer.startswith(b"HTTP/1.1 503"), answer)
             self.assertIn(b"Retry-After: 1\r\n", answer)
