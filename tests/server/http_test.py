@@ -522,6 +522,18 @@ class Protocol(unittest.TestCase):
                 self.assertEqual(request(c, "GET", "/healthz")[0], 200)
                 c.close()
 
+    def test_a_connection_takes_at_most_1000_requests(self):
+        with socket.create_connection((SERVER.host, SERVER.port), timeout=30) as s:
+            f = s.makefile("rb")
+            for i in range(1, 1001):
+                s.sendall(raw_request(SERVER, "GET", "/healthz", close=False))
+                head = b""
+                while not head.endswith(b"\r\n\r\n"):
+                    head += f.readline()
+                f.read(int(head.split(b"Content-Length: ")[1].split(b"\r\n")[0]))
+                self.assertEqual(b"Connection: close" in head, i == 1000, (i, head))
+            self.assertEqual(f.read(), b"")
+
     def test_http10_keep_alive_is_echoed(self):
         with socket.create_connection((SERVER.host, SERVER.port), timeout=30) as s:
             for _ in range(2):
