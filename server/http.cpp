@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -934,8 +935,6 @@ void Server::State::shut() {
     beast::error_code ignored;
     acceptor.close(ignored);
     backoff.cancel();
-    // A second signal ends the process at once, as it would without us.
-    signals.clear(ignored);
     std::vector<std::shared_ptr<Session>> open;
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -962,6 +961,10 @@ void Server::State::shut() {
 // Every connection has ended after a stop: the loops may return.
 void Server::State::finish() {
   grace.cancel();
+  beast::error_code ignored;
+  // From here a signal ends the process as it would without the server.
+  signals.cancel(ignored);
+  signals.clear(ignored);
   for (auto& loop : loops) loop->guard.reset();
 }
 
@@ -1052,7 +1055,14 @@ void Server::run() {
     s.signals.add(SIGINT);
     s.signals.add(SIGTERM);
     s.signals.async_wait([&s](beast::error_code ec, int) {
-      if (!ec) s.shut();
+      if (ec) return;
+      s.shut();
+      // A second signal, however soon, ends the process at once.
+      s.signals.async_wait([](beast::error_code e, int number) {
+        if (e) return;
+        std::fflush(stdout);
+        std::_Exit(128 + number);
+      });
     });
   }
   s.accept();
