@@ -28,6 +28,7 @@ void put(Calculation& c, std::size_t offset, float v) {
 std::vector<FieldInfo> all_fields() {
   std::vector<FieldInfo> fields;
   for (const ReportQuantity& q : report_quantities()) {
+    if (!q.printed()) continue;  // a word only the machine outputs write
     FieldInfo f{q.key(), std::string(group_name(q.group)), q.row, q.offset, false, ""};
     const bool constant = find_constant(q.name) != nullptr;
     bool deck = false;

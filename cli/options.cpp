@@ -2,7 +2,10 @@
 
 #include <truv/sweep.hpp>
 
+#include <algorithm>
 #include <string_view>
+
+#include <truv/truv.hpp>
 
 #include "deck/number.hpp"
 
@@ -23,14 +26,8 @@ std::string apply_set(Constants& constants, const std::string& assignment) {
     return "--set: unknown constant '" + name + "' (known: " + known + ")";
   }
   float value = 0;
-  switch (read_number(text, value)) {
-    case NumberStatus::kOk:
-      break;
-    case NumberStatus::kNotNumber:
-      return "--set " + name + ": '" + text + "' is not a number";
-    case NumberStatus::kOutOfRange:
-      return "--set " + name + ": '" + text + "' is beyond the single-precision range";
-  }
+  const NumberStatus status = read_number(text, value);
+  if (status != NumberStatus::kOk) return "--set " + name + ": " + number_problem("'" + text + "'", status);
   constants.*(constant->member) = value;
   return {};
 }
@@ -79,6 +76,12 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
       only_operands = true;
     } else if (arg == "-h" || arg == "--help") {
       o.help = true;
+    } else if (name == "--quantities") {
+      if (inline_value && value != "markdown") {
+        return UsageError{"--quantities: unknown form '" + value + "' (known: markdown)"};
+      }
+      o.quantities = true;
+      o.quantities_markdown = inline_value;
     } else if (arg == "-V" || arg == "--version") {
       o.version = true;
     } else if (name == "--format") {
@@ -108,7 +111,7 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
       std::string s;
       if (!take_value(s)) return missing();
       const auto axis = SweepAxis::parse(s);
-      if (const auto* error = std::get_if<std::string>(&axis)) return UsageError{*error};
+      if (const auto* error = std::get_if<std::string>(&axis)) return UsageError{"--sweep: " + *error};
       o.sweeps.push_back(s);
     } else if (name == "--batch") {
       if (!take_value(o.batch_path)) return missing();
@@ -190,8 +193,57 @@ std::variant<Options, UsageError> parse_options(int argc, const char* const* arg
   return o;
 }
 
+std::string quantity_table(bool markdown) {
+  // A pressure table is one entry under its name, which --columns takes
+  // for its nine rows.
+  struct Line {
+    std::string key;
+    const Quantity* q;
+    std::string meaning;
+  };
+  std::vector<Line> lines;
+  for (const Quantity& q : quantities()) {
+    if (q.row > 1) continue;
+    lines.push_back({std::string(q.name), &q,
+                     std::string(q.meaning) + (q.row == 0 ? "" : " (nine rows, bottom first)")});
+  }
+  std::string out;
+  if (markdown) {
+    out = "| Name | Unit | Group | Meaning |\n|---|---|---|---|\n";
+    for (const Line& l : lines) {
+      out += "| `" + l.key + "` | " + std::string(l.q->unit) + " | " + std::string(l.q->group) + " | " +
+             l.meaning + " |\n";
+    }
+    return out;
+  }
+  std::size_t wk = 4, wu = 4, wg = 5;
+  for (const Line& l : lines) {
+    wk = std::max(wk, l.key.size());
+    wu = std::max(wu, l.q->unit.size());
+    wg = std::max(wg, l.q->group.size());
+  }
+  auto row = [&](std::string_view k, std::string_view u, std::string_view g, std::string_view m) {
+    auto pad = [](std::string_view t, std::size_t w) { return std::string(t) + std::string(w - t.size() + 2, ' '); };
+    out += pad(k, wk) + pad(u, wu) + pad(g, wg) + std::string(m) + "\n";
+  };
+  row("NAME", "UNIT", "GROUP", "MEANING");
+  for (const Line& l : lines) row(l.key, l.q->unit, l.q->group, l.meaning);
+  return out;
+}
+
+// Each outcome on its own line, as the outcome table words it.
+std::string exit_status_list() {
+  std::string list;
+  for (const OutcomeInfo& o : kOutcomes) {
+    std::string code = std::to_string(o.exit_status);
+    code.resize(5, ' ');
+    list += "  " + code + std::string(o.reason) + "\n";
+  }
+  return list;
+}
+
 const char* usage_text() {
-  return "Usage: truv [OPTION]... [DECK]\n"
+  static const std::string text = std::string("Usage: truv [OPTION]... [DECK]\n"
          "  or:  truv serve [--host ADDR] [--port N]   (the web explorer; see truv serve --help)\n"
          "  or:  truv check [OPTION]... REPORT...     (printed reports held against the program)\n"
          "Design calculation of a skew reinforced-concrete box culvert with wing walls.\n"
@@ -220,7 +272,8 @@ const char* usage_text() {
          "  -j, --jobs N        with --sweep: run on up to N threads (default and\n"
          "                      at most: one per processor the program may use)\n"
          "  --max-runs N        with --sweep: refuse grids of more than N runs\n"
-         "                      (default 1000000, at most 1000000000000)\n"
+         "                      (default ") + std::to_string(kDefaultMaxRuns) +
+         ", at most " + std::to_string(kMaxRunsLimit) + ")\n"
          "  --part K/N          with --sweep: run only the K-th of N equal slices of\n"
          "                      the grid (header included); the parts' rows in\n"
          "                      order are the whole sweep\n"
@@ -230,17 +283,13 @@ const char* usage_text() {
          "                      Writes CSV as --sweep does, and takes --columns,\n"
          "                      --jobs, --max-runs and --part as it does; a table\n"
          "                      that cannot be read exits with status 255\n"
+         "  --quantities        list every quantity the outputs write (name, unit,\n"
+         "                      group, meaning) and exit\n"
          "  -h, --help          show this help and exit\n"
          "  -V, --version       show the version (and the commit built from) and exit\n"
          "\n"
-         "Exit status:\n"
-         "  0    the report was written\n"
-         "  1    the report was written, but some results are not finite numbers\n"
-         "       (a warning on standard error names them)\n"
-         "  2    the skew angle is too small for the culvert length: no report\n"
-         "  3    the output could not be written whole\n"
-         "  64   the command line is wrong\n"
-         "  255  the input deck could not be read: no report\n";
+         "Exit status:\n" + exit_status_list();
+  return text.c_str();
 }
 
 }  // namespace truv

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <truv/constants.hpp>
+#include <truv/sweep.hpp>
 
 namespace truv {
 
@@ -24,7 +25,11 @@ struct Options {
   std::string batch_path;  // --batch FILE, a table of decks ('-': standard input); empty: none
   std::vector<std::string> columns;  // --columns A,B,... (empty: every column)
   int jobs = 0;             // --jobs N (0: one per processor)
-  long max_runs = 1000000;  // --max-runs N
+  long max_runs = kDefaultMaxRuns;  // --max-runs N
+  // --quantities: the quantity catalogue as a table (or, with
+  // --quantities=markdown, as the README's glossary).
+  bool quantities = false;
+  bool quantities_markdown = false;
   long part = 1, parts = 1; // --part K/N
 };
 
@@ -47,5 +52,10 @@ std::string apply_set(Constants& constants, const std::string& assignment);
 
 // The help text, with every option and exit status.
 const char* usage_text();
+
+// The quantity catalogue: a header line, then one line per quantity with
+// its key, unit, group and meaning, at least two blanks apart (the key is
+// always the first field); or the same as a Markdown table.
+std::string quantity_table(bool markdown);
 
 }  // namespace truv

@@ -21,6 +21,19 @@ std::atomic<bool> interrupted{false};
 
 extern "C" void on_interrupt(int) { interrupted.store(true); }
 
+// The option each part of a sweep request comes from.
+std::string option_of(SweepField field) {
+  switch (field) {
+    case SweepField::kAxes: return "--sweep: ";
+    case SweepField::kColumns: return "--columns: ";
+    case SweepField::kPart: return "--part: ";
+    case SweepField::kMaxRuns: return "--max-runs: ";
+    case SweepField::kInputs: return "--batch: ";
+    case SweepField::kNone: break;
+  }
+  return "";
+}
+
 int usage_error(std::FILE* err, const std::string& message) {
   std::fprintf(err, "truv: %s\ntruv: try 'truv --help' for more information\n", message.c_str());
   return static_cast<int>(ExitStatus::kUsage);
@@ -53,14 +66,14 @@ int run_table(const std::function<SweepOutcome(RowSink&, const std::function<voi
   const bool flushed = std::fflush(out) == 0 && !std::ferror(out);
   switch (outcome.kind) {
     case SweepOutcome::Kind::kBadRequest:
-      return usage_error(err, outcome.message);
+      return usage_error(err, option_of(outcome.field) + outcome.message);
     case SweepOutcome::Kind::kNoResources:
       std::fprintf(err, "truv: %s: the table is incomplete\n", outcome.message.c_str());
       return static_cast<int>(ExitStatus::kNoResources);
     case SweepOutcome::Kind::kCancelled:
       std::fprintf(err, "truv: interrupted after %lld rows\n",
                    static_cast<long long>(outcome.rows));
-      return 128 + SIGINT;
+      return static_cast<int>(ExitStatus::kInterrupted);
     case SweepOutcome::Kind::kSinkFailed:
     case SweepOutcome::Kind::kDone:
       break;
@@ -91,7 +104,7 @@ int run_sweep_command(const Deck& deck, const Options& options, std::FILE* out, 
   request.constants = options.constants;
   for (const std::string& text : options.sweeps) {
     auto parsed = SweepAxis::parse(text);
-    if (auto* message = std::get_if<std::string>(&parsed)) return usage_error(err, *message);
+    if (auto* message = std::get_if<std::string>(&parsed)) return usage_error(err, "--sweep: " + *message);
     request.axes.push_back(std::move(std::get<SweepAxis>(parsed)));
   }
   set_table_options(request, options);

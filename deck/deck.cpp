@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <cstddef>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/shortest.hpp"
 #include "deck/number.hpp"
 
 namespace truv {
@@ -285,7 +287,7 @@ class Reader {
   std::optional<DeckError> read_record2() {
     if (in_.peek() == kEnd) {
       return make(DeckError::Kind::kMissingRecord2, in_.end(), "",
-                  "end of input where the second record (read with format (A)) should be");
+                  "end of input where the second line (a line the calculation does not use) should be");
     }
     in_.skip_record();
     return std::nullopt;
@@ -379,12 +381,10 @@ class Reader {
           break;
         case NumberStatus::kNotNumber:
           return value_error(DeckError::Kind::kBadValue, p, index, text,
-                             quoted(text) + " is not a number");
+                             number_problem(quoted(text), NumberStatus::kNotNumber));
         case NumberStatus::kOutOfRange:
           return value_error(DeckError::Kind::kOutOfRange, p, index, text,
-                             quoted(text) +
-                                 " is beyond the single-precision range (largest magnitude "
-                                 "3.4028235E+38)");
+                             number_problem(quoted(text), NumberStatus::kOutOfRange));
       }
       for (int k = 0; k < count; ++k) deck_value(deck, index++) = v;
     }
@@ -450,11 +450,13 @@ void set_title(Deck& deck, std::string_view text) {
   std::copy_n(text.data(), std::min(text.size(), deck.title.size()), deck.title.data());
 }
 
-std::string title_text(const Deck& deck) {
-  std::string t(deck.title.data(), deck.title.size());
+std::string title_text(const Title& title) {
+  std::string t(title.data(), title.size());
   t.erase(t.find_last_not_of(' ') + 1);
   return t;
 }
+
+std::string title_text(const Deck& deck) { return title_text(deck.title); }
 
 std::string deck_text(const Deck& deck) {
   // The title in apostrophes, an apostrophe in it doubled.
@@ -466,9 +468,9 @@ std::string deck_text(const Deck& deck) {
   out += "'\n\n";
   // Each value in the shortest form that reads back as the same float.
   for (int i = 0; i < kDeckValues; ++i) {
-    char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, deck_value(deck, i));
-    out.append(buf, ec == std::errc() ? end : buf);
+    // A deck has no word for a value that is not a number; the text shows it.
+    const float v = deck_value(deck, i);
+    out += shortest(v, std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf");
     out += i + 1 < kDeckValues ? ' ' : '\n';
   }
   return out;

@@ -103,4 +103,16 @@ NumberStatus read_number(std::string_view text, float& out) {
   return to_float(d, out);
 }
 
+std::string number_problem(std::string_view shown, NumberStatus status) {
+  switch (status) {
+    case NumberStatus::kOk:
+      break;
+    case NumberStatus::kNotNumber:
+      return std::string(shown) + " is not a number";
+    case NumberStatus::kOutOfRange:
+      return std::string(shown) + " is beyond the single-precision range (largest magnitude 3.4028235E+38)";
+  }
+  return {};
+}
+
 }  // namespace truv

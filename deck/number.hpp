@@ -19,6 +19,12 @@ enum class NumberStatus {
   kOutOfRange,  // its magnitude rounds beyond the single-precision range
 };
 
+// The one message for a number that cannot be read: "'abc' is not a
+// number", "'1e39' is beyond the single-precision range (largest magnitude
+// 3.4028235E+38)"; `shown` is the text as the message quotes it.  Empty for
+// kOk.
+std::string number_problem(std::string_view shown, NumberStatus status);
+
 // `text` rounded correctly to single precision (round to nearest, ties to
 // even).  A magnitude below the float range becomes a denormal or a signed
 // zero.  `out` is untouched unless the result is kOk.

@@ -11,6 +11,7 @@
 
 #include "drawing/canvas.hpp"
 #include "drawing/parts.hpp"
+#include "report/quantities.hpp"
 #include "report/utf8.hpp"
 #include "report/warning.hpp"
 
@@ -296,19 +297,17 @@ std::string page_text(double x, double y_from_top, double page_h, std::string_vi
 }
 
 std::string trimmed_title(const Calculation& r) {
-  std::string title(r.title.data(), r.title.size());
-  const auto last = title.find_last_not_of(' ');
-  title.erase(last == std::string::npos ? 0 : last + 1);
+  const std::string title = title_text(r.title);
   return title.empty() ? "(untitled deck)" : title;
 }
 
 std::string outcome_text(const Calculation& r) {
-  switch (r.outcome) {
+  const Outcome o = result_outcome(r);
+  switch (o) {
     case Outcome::kOk: return "calculation complete";
-    case Outcome::kSkewStop: return "calculation stopped at the skew check: no results";
-    case Outcome::kRefused: return "deck refused: the calculation would not end";
+    case Outcome::kNonFinite: return "calculation complete \xE2\x80\x94 some results are not finite numbers";
+    default: return std::string(outcome_word(o)) + ": " + std::string(outcome_info(o).reason);
   }
-  return "";
 }
 
 Page cover_page(const Calculation& r, const RunInfo& run, int report_pages) {

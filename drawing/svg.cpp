@@ -68,9 +68,7 @@ std::string fitted(std::string text, const char* cls, double width, bool keep_en
 }
 
 void draw_title_block(Canvas& cv, const Calculation& r, bool any_non_finite, const RunInfo& run) {
-  std::string title(r.title.data(), r.title.size());
-  const auto last = title.find_last_not_of(' ');
-  title.erase(last == std::string::npos ? 0 : last + 1);
+  std::string title = title_text(r.title);
   if (title.empty()) title = "(untitled deck)";
 
   cv.open("title-block");

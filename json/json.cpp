@@ -2,6 +2,8 @@
 
 #include "report/utf8.hpp"
 
+#include "core/shortest.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -42,13 +44,7 @@ std::string quoted(std::string_view bytes) {
   return out;
 }
 
-std::string number(float value) {
-  if (!std::isfinite(value)) return "null";
-  char buf[32];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  (void)ec;  // 32 characters hold any float
-  return std::string(buf, end);
-}
+std::string number(float value) { return shortest(value, kJsonNonFinite); }
 
 }  // namespace json_internal
 
@@ -57,44 +53,6 @@ namespace {
 using json_internal::number;
 using json_internal::quoted;
 using G = QuantityGroup;
-
-// A design word the report does not print but the document carries, in the
-// group it belongs to.
-struct Extra {
-  G group;
-  std::string_view name;
-  std::string_view unit;
-  float (*value)(const Calculation&);
-};
-
-const Extra kExtras[] = {
-    {G::kConstants, "HW1", "M", [](const Calculation& r) { return r.d.comb.HW1.f(); }},
-    {G::kConstants, "HW2", "M", [](const Calculation& r) { return r.d.comb.HW2.f(); }},
-    {G::kConstants, "PI", "-", [](const Calculation& r) { return r.d.comb.PI.f(); }},
-    {G::kGeometry, "LBS1", "M", [](const Calculation& r) { return r.d.com3.LBS1.f(); }},
-    {G::kGeometry, "LBS2", "M", [](const Calculation& r) { return r.d.com3.LBS2.f(); }},
-    {G::kGeometry, "LBS3", "M", [](const Calculation& r) { return r.d.com3.LBS3.f(); }},
-    {G::kGeometry, "LBS4", "M", [](const Calculation& r) { return r.d.com3.LBS4.f(); }},
-    {G::kGeometry, "AP", "M2", [](const Calculation& r) { return r.d.com5.AP.f(); }},
-    {G::kGeometry, "APT", "M2", [](const Calculation& r) { return r.d.com5.APT.f(); }},
-    {G::kGeometry, "APR", "M2", [](const Calculation& r) { return r.d.com5.APR.f(); }},
-    {G::kGeometry, "HAREF", "M", [](const Calculation& r) { return r.d.com4.HAREF.f(); }},
-    // The side-wall forces the spring system was loaded with, before the
-    // distribution stage replaced PA1 and PB1 by its section resultants.
-    {G::kResultants, "PA1_SPRINGS", "kN", [](const Calculation& r) { return r.system.PA1.f(); }},
-    {G::kResultants, "PB1_SPRINGS", "kN", [](const Calculation& r) { return r.system.PB1.f(); }},
-    // The rotation the compatibility system solves for but keeps to itself.
-    {G::kDisplacement, "SY", "-", [](const Calculation& r) { return r.system.X[3].f(); }},
-};
-
-// What the skew check leaves: the geometry stage has formed these words
-// when it stops; every later word is still 0 and is left out.
-bool formed_before_skew_check(std::string_view name) {
-  for (std::string_view n : {"B0", "H0", "NX", "NY", "LA", "LB"}) {
-    if (name == n) return true;
-  }
-  return false;
-}
 
 // "wing walls" -> "wing_walls", "bottom-slab reaction" -> "bottom_slab_reaction".
 std::string group_key(G group) {
@@ -115,7 +73,6 @@ struct EntryLayout {
   bool column = false;
   bool kept_on_stop = false;
   std::vector<std::size_t> quantities;  // indices into report_quantities()
-  const Extra* extra = nullptr;         // or the extra word
 };
 
 struct GroupLayout {
@@ -132,14 +89,13 @@ std::vector<GroupLayout> build_layout() {
     }
     return groups.emplace_back(GroupLayout{id, ",\n  " + quoted(group_key(id)) + ": {", {}});
   };
-  auto entry = [](G id, std::string_view name, std::string_view unit, bool column) {
+  auto entry = [](const ReportQuantity& q) {
     EntryLayout e;
-    e.name = name;
-    e.before = quoted(name) + ": {\"value\": ";
-    e.after = ", \"unit\": " + quoted(unit) + "}";
-    e.column = column;
-    e.kept_on_stop = id == G::kInput || id == G::kConstants ||
-                     (id == G::kGeometry && formed_before_skew_check(name));
+    e.name = q.name;
+    e.before = quoted(q.name) + ": {\"value\": ";
+    e.after = ", \"unit\": " + quoted(q.unit) + "}";
+    e.column = q.row != 0;
+    e.kept_on_stop = kept_after_stop(q);
     return e;
   };
   const std::vector<ReportQuantity>& all = report_quantities();
@@ -152,13 +108,8 @@ std::vector<GroupLayout> build_layout() {
         if (e.name == q.name) column = &e;
       }
     }
-    if (column == nullptr) column = &g.entries.emplace_back(entry(q.group, q.name, q.unit, q.row != 0));
+    if (column == nullptr) column = &g.entries.emplace_back(entry(q));
     column->quantities.push_back(k);
-  }
-  for (const Extra& x : kExtras) {
-    EntryLayout e = entry(x.group, x.name, x.unit, false);
-    e.extra = &x;
-    group(x.group).entries.push_back(std::move(e));
   }
   return groups;
 }
@@ -183,13 +134,9 @@ class Writer {
       std::string w(name);
       if (!index.empty()) w.append("(").append(index).append(")");
       warnings_.push_back(std::move(w));
-      out_.append("null");
-      return;
     }
-    char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    (void)ec;  // 32 characters hold any float
-    out_.append(buf, end);
+    char buf[kShortestMax];
+    out_.append(buf, put_shortest(buf, v, kJsonNonFinite));
   }
 
   void list(const float* v, int n, std::string_view name) {
@@ -224,7 +171,7 @@ void equilibrium_block(const SpringSystem& s, Writer& w) {
   static const std::string kNames = "{\n    \"unknowns\": " +
                                     string_list({"DX", "DY", "DZ", "SY", "SI", "SZ"}) +
                                     ",\n    \"units\": " +
-                                    string_list({"kN", "kN", "kN", "kNM", "kNM", "kNM"}) + ",\n";
+                                    string_list({"kN", "kN", "kN", "kN m", "kN m", "kN m"}) + ",\n";
   const EquilibriumCheck c = equilibrium_check(s);
   auto floats = [](const std::array<Ext, 6>& v) {
     std::array<float, 6> f{};
@@ -264,13 +211,6 @@ void equilibrium_block(const SpringSystem& s, Writer& w) {
 }
 
 }  // namespace
-
-std::string_view result_status(const Calculation& result) {
-  if (result.outcome == Outcome::kSkewStop) return "skew-check-stop";
-  if (result.outcome == Outcome::kRefused) return "refused";
-  if (!all_finite(result)) return "non-finite";
-  return "ok";
-}
 
 namespace {
 
@@ -316,9 +256,7 @@ std::string json_document(const Calculation& result, const RunInfo* run) {
       }
       first = false;
       w.text(e.before);
-      if (e.extra != nullptr) {
-        w.num(e.extra->value(result), e.name);
-      } else if (!e.column) {
+      if (!e.column) {
         w.num(all[e.quantities.front()].value(result), e.name);
       } else {
         float v[9];
@@ -335,24 +273,27 @@ std::string json_document(const Calculation& result, const RunInfo* run) {
     equilibrium_block(result.system, w);
   }
 
-  // The title without the blanks that pad it to its 80 characters.
-  std::string_view title(result.title.data(), result.title.size());
-  while (!title.empty() && title.back() == ' ') title.remove_suffix(1);
+  const Outcome outcome = result_outcome(result);
 
   std::string doc;
   doc.reserve(body.size() + 1024);
   doc += "{\n";
-  doc += "  \"format_version\": 1,\n";
-  doc += "  \"title\": " + quoted(title) + ",\n";
-  doc += "  \"status\": " + quoted(result_status(result)) + ",\n";
-  if (run != nullptr) doc += run_block(*run);
-  if (stopped) {
-    doc += "  \"stop\": {\"code\": \"2222\", \"reason\": "
-           "\"the skew angle is too small for the culvert length: L/2 exceeds LB\"},\n";
+  doc += "  \"format_version\": " + std::to_string(kJsonFormatVersion) + ",\n";
+  doc += "  \"title\": " + quoted(title_text(result.title)) + ",\n";
+  doc += "  \"status\": " + quoted(outcome_word(outcome)) + ",\n";
+  doc += "  \"exit_status\": " + std::to_string(exit_status_of(outcome)) + ",\n";
+  const std::string reason = outcome_reason(result);
+  if (!reason.empty()) doc += "  \"reason\": " + quoted(reason) + ",\n";
+  if (outcome == Outcome::kSkewStop) {
+    doc += "  \"stop\": {\"code\": \"2222\", \"reason\": " +
+           quoted(outcome_info(Outcome::kSkewStop).reason) + "},\n";
+  } else if (outcome == Outcome::kRefused) {
+    doc += "  \"refusal\": {\"reason\": " + quoted(reason) + "},\n";
   } else {
     const std::string text = non_finite_warning(result);
     if (!text.empty()) doc += "  \"warning_text\": " + quoted(text) + ",\n";
   }
+  if (run != nullptr) doc += run_block(*run);
   // The names of the values that are not finite, then the reason of each
   // condition of the method the deck fails; those again with their ids.
   doc += "  \"warnings\": [";

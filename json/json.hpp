@@ -28,10 +28,10 @@ namespace truv {
 // the value used, the built-in one and whether they differ.
 std::string json_document(const Calculation& result, const RunInfo* run = nullptr);
 
-// The document's "status": "skew-check-stop" when the calculation stopped
-// on the skew check, "non-finite" when a reported quantity is not a finite
-// number (the text report then exits with status 1), "ok" otherwise.
-std::string_view result_status(const Calculation& result);
+// The document's "format_version".  2: the units are SI symbols ("m",
+// "kN/m2", "kN m", "deg"); "exit_status" and "reason" beside "status"; a
+// refusal has "refusal" instead of the skew stop's "stop".
+inline constexpr int kJsonFormatVersion = 2;
 
 namespace json_internal {
 

@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
   if (options.help) {
     return write_all(stdout, truv::usage_text()) ? 0 : output_failed("the help text");
   }
+  if (options.quantities) {
+    return write_all(stdout, truv::quantity_table(options.quantities_markdown)) ? 0
+                                                                                : output_failed("the quantities");
+  }
   if (options.version) {
     const std::string_view commit = truv::build_commit();
     const std::string text = "truv " + std::string(truv::version()) +

@@ -82,4 +82,17 @@ std::string stop_reason(const Calculation& r) {
          figure(static_cast<float>(d.com2.L.f() / 2.0)) + " M";
 }
 
+std::string outcome_reason(const Calculation& r) {
+  const Outcome o = result_outcome(r);
+  if (o == Outcome::kOk) return {};
+  if (o == Outcome::kNonFinite) {
+    std::string text = non_finite_warning(r);
+    constexpr std::string_view kLead = "warning: ";
+    if (text.rfind(kLead, 0) == 0) text.erase(0, kLead.size());
+    return text;
+  }
+  const std::string why = stop_reason(r);
+  return why.empty() ? std::string(outcome_info(o).reason) : why;
+}
+
 }  // namespace truv

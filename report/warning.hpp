@@ -15,4 +15,9 @@ std::string non_finite_warning(const Calculation& result);
 // figures that decided it; empty for a calculation that ran.
 std::string stop_reason(const Calculation& result);
 
+// The reason of the outcome, for every outcome other than ok: the stop's
+// own reason with its figures, or the reason the outcome table gives;
+// empty for ok.
+std::string outcome_reason(const Calculation& result);
+
 }  // namespace truv

@@ -32,9 +32,7 @@ constexpr float kDOFF = 0.0f;
 
 }  // namespace
 
-void store_driver_input(Design& d, float B, float H, float D, float DOFF, float L, float T1,
-                        float T2, float T3, float PL, float PHL, float SITA, float WSITA,
-                        float BETA0, float BETA) {
+void store_driver_input(Design& d, const Deck& deck) {
   COM1& c1 = d.com1;
   COM2& c2 = d.com2;
   COMB& cb = d.comb;
@@ -42,28 +40,26 @@ void store_driver_input(Design& d, float B, float H, float D, float DOFF, float 
   cb.PI = 3.14159f;
   // Degrees to radians: divide by 180 first, then multiply by PI.
   c1.PHAIR = cb.PHAI / 180.0 * cb.PI;
-  cb.PL = PL;
-  cb.PHL = PHL;
-  c2.L = L;
-  c1.SITA = SITA;
+  cb.PL = deck.PL;
+  cb.PHL = deck.PHL;
+  c2.L = deck.L;
+  c1.SITA = deck.SITA;
   c1.SITAR = c1.SITA / 180.0 * cb.PI;
-  c1.WSITA = WSITA;
+  c1.WSITA = deck.WSITA;
   c1.WSITAR = c1.WSITA / 180.0 * cb.PI;
-  d.com9.BETA = BETA;
-  d.com9.BETA0 = BETA0;
-  c2.B = B;
-  c2.H = H;
-  c2.D = D;
-  c2.DOFF = DOFF;
-  c2.T1 = T1;
-  c2.T2 = T2;
-  c2.T3 = T3;
+  d.com9.BETA = deck.BETA;
+  d.com9.BETA0 = deck.BETA0;
+  c2.B = deck.B;
+  c2.H = deck.H;
+  c2.D = deck.D;
+  c2.DOFF = kDOFF;
+  c2.T1 = deck.T1;
+  c2.T2 = deck.T2;
+  c2.T3 = deck.T3;
 }
 
-Outcome TRUV(Design& d, float B, float H, float D, float DOFF, float L, float T1, float T2,
-             float T3, float PL, float PHL, float SITA, float WSITA, float BETA0, float BETA,
-             Real& RSH, Real& EQIVM, Real& K1, SpringSystem* keep) {
-  store_driver_input(d, B, H, D, DOFF, L, T1, T2, T3, PL, PHL, SITA, WSITA, BETA0, BETA);
+Outcome TRUV(Design& d, const Deck& deck, Real& RSH, Real& EQIVM, Real& K1, SpringSystem* keep) {
+  store_driver_input(d, deck);
   if (!SIDPRES(d)) return Outcome::kSkewStop;
   // Refused before the stages that would never finish.
   if (!wheel_load_refusal(d).empty()) return Outcome::kRefused;
@@ -86,9 +82,7 @@ Calculation calculate_design(const Deck& deck, const Constants& constants,
   store_entry_input(d, deck, constants);
   r.BETA0 = deck.BETA0;
   r.BETA = deck.BETA;
-  r.outcome = TRUV(d, deck.B, deck.H, deck.D, kDOFF, deck.L, deck.T1, deck.T2, deck.T3, deck.PL,
-                   deck.PHL, deck.SITA, deck.WSITA, deck.BETA0, deck.BETA, d.comd.RSH, r.EQIVM,
-                   r.K1, &r.system);
+  r.outcome = TRUV(d, deck, d.comd.RSH, r.EQIVM, r.K1, &r.system);
   // The geometry's words are stored once, by its stage, so they are what
   // the later stages started from.
   r.warnings = domain_warnings(deck, d, r.outcome != Outcome::kSkewStop, reader_note);
@@ -98,8 +92,7 @@ Calculation calculate_design(const Deck& deck, const Constants& constants,
 Design prepared_design(const Deck& deck, const Constants& constants) {
   Design d{};
   store_entry_input(d, deck, constants);
-  store_driver_input(d, deck.B, deck.H, deck.D, kDOFF, deck.L, deck.T1, deck.T2, deck.T3,
-                     deck.PL, deck.PHL, deck.SITA, deck.WSITA, deck.BETA0, deck.BETA);
+  store_driver_input(d, deck);
   return d;
 }
 

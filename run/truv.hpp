@@ -15,18 +15,16 @@
 
 namespace truv {
 
-// Copies the input into the blocks and forms the radian angles, as the
-// driver does before its first stage.
-void store_driver_input(Design& d, float B, float H, float D, float DOFF, float L, float T1,
-                        float T2, float T3, float PL, float PHL, float SITA, float WSITA,
-                        float BETA0, float BETA);
+// Copies the deck's driver arguments (B, H, D, L, T1, T2, T3, PL, PHL, SITA,
+// WSITA, BETA0, BETA; the cover deduction DOFF is always 0) into the blocks
+// and forms the radian angles, as the driver does before its first stage.
+void store_driver_input(Design& d, const Deck& deck);
 
 // Copies the input into the blocks, forms the radian angles and runs the
 // stages in their fixed order.  RSH, EQIVM and K1 are handed on to the
 // compatibility system.  Stops after the geometry on the skew check.
-Outcome TRUV(Design& d, float B, float H, float D, float DOFF, float L, float T1, float T2,
-             float T3, float PL, float PHL, float SITA, float WSITA, float BETA0, float BETA,
-             Real& RSH, Real& EQIVM, Real& K1, SpringSystem* keep = nullptr);
+Outcome TRUV(Design& d, const Deck& deck, Real& RSH, Real& EQIVM, Real& K1,
+             SpringSystem* keep = nullptr);
 
 // Everything one calculation produces.  RSH is word 1 of COMD; EQIVM and K1
 // are held beside the blocks, as are the deck's BETA0 and BETA that the

@@ -12,6 +12,7 @@
 
 #include <truv/truv.hpp>
 
+#include "core/shortest.hpp"
 #include "server_assets.hpp"  // generated from server/web by server/embed.cmake
 
 namespace truv::server {
@@ -107,11 +108,18 @@ std::string dump(const Json& doc) {
 }
 
 // A float in the shortest form that reads back as the same value, or null.
-std::string number(float v) {
-  if (!std::isfinite(v)) return "null";
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-  return std::string(buffer, end);
+std::string number(float v) { return shortest(v, kJsonNonFinite); }
+
+// The request's field each part of a sweep comes from.
+std::string field_of(SweepField field) {
+  switch (field) {
+    case SweepField::kAxes: return "\"sweeps\": ";
+    case SweepField::kColumns: return "\"columns\": ";
+    case SweepField::kPart:
+    case SweepField::kMaxRuns:
+    case SweepField::kNone: break;
+  }
+  return "";
 }
 
 // A request that cannot be answered, with its status.
@@ -213,10 +221,7 @@ Checked<Input> read_input(const Json& request) {
       set_title(input.deck, "");
     }
     for (auto it = values->begin(); it != values->end(); ++it) {
-      int index = -1;
-      for (int i = 0; i < kDeckValues; ++i) {
-        if (it.key() == kDeckNames[static_cast<std::size_t>(i)]) index = i;
-      }
+      const int index = find_deck_quantity(it.key());
       if (index < 0) return bad("\"values\": unknown deck quantity \"" + it.key() + "\"");
       auto v = read_number_field(it.value(), "values." + it.key());
       if (auto* r = std::get_if<Refusal>(&v)) return *r;
@@ -271,7 +276,7 @@ Checked<std::vector<std::string>> read_strings(const Json& request, const char* 
 
 // POST /api/calculate: the program's JSON document, with the report and the
 // drawing spliced in as the last members when asked for.
-Answer calculate_answer(const Json& request) {
+Answer calculate_answer(const Json& request, const Work& work) {
   if (auto r = unknown_member(request, {"deck", "title", "values", "constants", "include"})) {
     return refuse(*r);
   }
@@ -290,6 +295,9 @@ Answer calculate_answer(const Json& request) {
     }
   }
   const Input& in = std::get<Input>(input);
+  if (work.quick_levels >= 0 && wheel_load_levels(in.deck, in.constants) > work.quick_levels) {
+    return Answer{0, {}, {}, {}};
+  }
   // A deck the calculation refuses (its wheel-load levels would not end)
   // is answered as the program answers it: status "refused".
   const Result result = calculate(in.deck, in.constants, in.leftover);
@@ -323,7 +331,7 @@ Answer deck_answer(const Json& request) {
 }
 
 // POST /api/sweep: the CSV table of `truv --sweep` for the same deck.
-Answer sweep_answer(const Json& request, const Limits& limits) {
+Answer sweep_answer(const Json& request, const Limits& limits, const Work& work) {
   if (auto r = unknown_member(request,
                               {"deck", "title", "values", "constants", "sweeps", "columns"})) {
     return refuse(*r);
@@ -343,14 +351,16 @@ Answer sweep_answer(const Json& request, const Limits& limits) {
   sweep.constants = std::get<Input>(input).constants;
   for (const std::string& text : std::get<std::vector<std::string>>(sweeps)) {
     auto axis = SweepAxis::parse(text);
-    if (auto* message = std::get_if<std::string>(&axis)) return refuse(bad(*message));
+    if (auto* message = std::get_if<std::string>(&axis)) return refuse(bad("\"sweeps\": " + *message));
     sweep.axes.push_back(std::move(std::get<SweepAxis>(axis)));
   }
   sweep.columns = std::get<std::vector<std::string>>(columns);
   sweep.jobs = 1;  // the calling thread: the server's own pool bounds the threads
   sweep.max_runs = SweepAxis::kHuge;
   const auto size = sweep_size(sweep);
-  if (const auto* message = std::get_if<std::string>(&size)) return refuse(bad(*message));
+  if (const auto* problem = std::get_if<SweepProblem>(&size)) {
+    return refuse(bad(field_of(problem->field) + problem->message));
+  }
   const std::int64_t runs = std::get<std::int64_t>(size);
   if (runs > limits.max_sweep_runs) {
     return refuse(Refusal{422,
@@ -359,8 +369,11 @@ Answer sweep_answer(const Json& request, const Limits& limits) {
                           Json{{"runs", runs}, {"max_runs", limits.max_sweep_runs}}});
   }
   sweep.max_runs = limits.max_sweep_runs;
-  // Every run of the grid within the time bound, before any runs.
+  sweep.cancel = work.cancel;
+  // Every run of the grid within the time bound, and all of them within the
+  // bound on the request's work, before any runs.
   std::vector<std::int64_t> index(sweep.axes.size(), 0);
+  double total_levels = 0;
   for (std::int64_t run = 0; run < runs; ++run) {
     Deck deck = sweep.deck;
     Constants constants = sweep.constants;
@@ -371,6 +384,7 @@ Answer sweep_answer(const Json& request, const Limits& limits) {
       which += " " + sweep.axes[a].name() + "=" + number(v);
     }
     if (auto r = too_slow(deck, constants, limits, which + " ")) return refuse(*r);
+    total_levels += wheel_load_levels(deck, constants);
     // The next combination, the last axis fastest.
     for (std::size_t a = sweep.axes.size(); a-- > 0;) {
       if (++index[a] < sweep.axes[a].count()) break;
@@ -378,8 +392,22 @@ Answer sweep_answer(const Json& request, const Limits& limits) {
     }
   }
 
+  if (total_levels > limits.max_sweep_levels) {
+    char count[32];
+    std::snprintf(count, sizeof count, "%.3g", total_levels);
+    return refuse(Refusal{
+        422,
+        "the sweep's " + std::to_string(runs) + " runs would sum about " + count +
+            " wheel-load levels on the wing walls; the server calculates at most " +
+            std::to_string(static_cast<long>(limits.max_sweep_levels)) + " per request",
+        Json{{"runs", runs}, {"levels", total_levels}, {"max_levels", limits.max_sweep_levels}}});
+  }
+
+  // A long table is handed on in parts of about this size as its rows come.
+  constexpr std::size_t kPart = 64 << 10;
   std::string csv;
   std::int64_t fields = -1;
+  bool streamed = false, stopped = false;
   const SweepOutcome outcome = run_sweep(sweep, [&](std::string_view text) {
     if (fields < 0) {
       // The header: refuse a table too large to hold before any row runs.
@@ -388,13 +416,25 @@ Answer sweep_answer(const Json& request, const Limits& limits) {
       if (fields > limits.max_sweep_cells / std::max<std::int64_t>(runs, 1)) return false;
     }
     csv.append(text);
+    if (work.stream && csv.size() >= kPart) {
+      if (!work.stream(csv)) {
+        stopped = true;
+        return false;
+      }
+      streamed = true;
+      csv.clear();
+    }
     return true;
   });
+  if (stopped) return refuse(Refusal{503, "the sweep was cancelled"});
   switch (outcome.kind) {
-    case SweepOutcome::Kind::kDone:
-      return Answer{200, "text/csv; charset=utf-8", std::move(csv), {}};
+    case SweepOutcome::Kind::kDone: {
+      Answer done{200, "text/csv; charset=utf-8", std::move(csv), {}};
+      done.streamed = streamed;
+      return done;
+    }
     case SweepOutcome::Kind::kBadRequest:
-      return refuse(bad(outcome.message));
+      return refuse(bad(field_of(outcome.field) + outcome.message));
     case SweepOutcome::Kind::kSinkFailed:
       return refuse(Refusal{422,
                             "the table would have " + std::to_string(runs) + " rows of " +
@@ -403,6 +443,7 @@ Answer sweep_answer(const Json& request, const Limits& limits) {
                                 " fields per request (choose fewer columns)",
                             Json{{"runs", runs}, {"max_fields", limits.max_sweep_cells}}});
     case SweepOutcome::Kind::kCancelled:
+      return refuse(Refusal{503, "the sweep was cancelled"});
     case SweepOutcome::Kind::kNoResources:
       break;
   }
@@ -424,13 +465,19 @@ Answer quantities_answer() {
                                       {"unit", c.unit},
                                       {"value", Json::parse(number(defaults.*(c.member)))}});
     }
+    doc["outcomes"] = Json::array();
+    for (const OutcomeInfo& o : kOutcomes) {
+      doc["outcomes"].push_back(Json{{"word", o.word}, {"exit_status", o.exit_status}, {"reason", o.reason}});
+    }
     doc["results"] = Json::array();
     for (const Quantity& q : quantities()) {
       doc["results"].push_back(Json{{"key", q.key()},
                                     {"name", q.name},
                                     {"row", q.row},
                                     {"unit", q.unit},
-                                    {"group", q.group}});
+                                    {"group", q.group},
+                                    {"meaning", q.meaning},
+                                    {"decimals", q.decimals}});
     }
     return dump(doc);
   }();
@@ -454,7 +501,7 @@ Answer error_answer(int status, std::string_view message) {
 }
 
 Answer answer(std::string_view method, std::string_view target, std::string_view body,
-              const Limits& limits) {
+              const Limits& limits, const Work& work) {
   std::string_view path = target.substr(0, target.find('?'));
   const bool get = method == "GET";
   const bool post = method == "POST";
@@ -476,12 +523,13 @@ Answer answer(std::string_view method, std::string_view target, std::string_view
       return error_answer(413, "the request body is over " + std::to_string(limits.max_body) +
                                    " bytes");
     }
+    if (work.quick_levels >= 0 && path == "/api/sweep") return Answer{0, {}, {}, {}};
     auto request = parse_request(body);
     if (auto* r = std::get_if<Refusal>(&request)) return refuse(*r);
     const Json& doc = std::get<Json>(request);
-    if (path == "/api/calculate") return calculate_answer(doc);
+    if (path == "/api/calculate") return calculate_answer(doc, work);
     if (path == "/api/deck") return deck_answer(doc);
-    return sweep_answer(doc, limits);
+    return sweep_answer(doc, limits, work);
   }
   return error_answer(404, "no such page: " + std::string(path.substr(0, 200)));
 }

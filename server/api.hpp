@@ -3,8 +3,10 @@
 // type and bytes.  Nothing here touches the file system or the network.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,24 @@ struct Limits {
   // Wheel-load levels of one run (truv::wheel_load_levels; 422 beyond): a
   // bound on the time of a calculation, about half a second.
   double max_wheel_load_levels = 250000;
+  // Wheel-load levels of all the runs of one sweep (422 beyond): the bound
+  // on its total work, about a second of one thread.
+  double max_sweep_levels = 2.5e6;
+};
+
+// How a long answer is made: it can be stopped, and its first parts can be
+// handed on while the rest is being made.
+struct Work {
+  // Set from another thread to stop a sweep between its runs.
+  const std::atomic<bool>* cancel = nullptr;
+  // When given, takes the leading parts of a long answer as they are made
+  // (the answer then has `streamed` set and its body is the rest); returns
+  // false to stop the answer.
+  std::function<bool(std::string_view)> stream;
+  // At least 0: answer here only what is quick, a calculation that sums at
+  // most this many wheel-load levels (or none); anything else is left with
+  // status 0, to be answered with more time elsewhere.
+  double quick_levels = -1;
 };
 
 struct Answer {
@@ -26,12 +46,13 @@ struct Answer {
   std::string content_type = "application/json";
   std::string body;
   std::string allow;  // for 405: the methods the path takes
+  bool streamed = false;  // the body follows parts already given to Work::stream
 };
 
 // The answer to one request.  `target` is the request target as sent
 // ("/api/calculate", "/?x=1").
 Answer answer(std::string_view method, std::string_view target, std::string_view body,
-              const Limits& limits);
+              const Limits& limits, const Work& work = {});
 
 // A JSON error document {"error": message} with its status.
 Answer error_answer(int status, std::string_view message);

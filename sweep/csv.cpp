@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/shortest.hpp"
 #include "sweep/pool.hpp"
 
 namespace truv {
@@ -20,12 +21,8 @@ constexpr std::size_t kMaxNumber = 16;
 constexpr std::size_t kMaxTitle = 2 * sizeof(Title) + 2;
 
 // Writes v at p in the shortest form that reads back as the same float
-// (nan, inf and -inf for the undefined values); returns the end.
-char* put_number(char* p, float v) {
-  if (std::isnan(v)) return std::copy_n("nan", 3, p);
-  if (std::isinf(v)) return v < 0 ? std::copy_n("-inf", 4, p) : std::copy_n("inf", 3, p);
-  return std::to_chars(p, p + kMaxNumber, v).ptr;
-}
+// (nothing for an undefined value); returns the end.
+char* put_number(char* p, float v) { return put_shortest(p, v, kCsvNonFinite); }
 
 // The title as one field: in quotes, its quotes doubled, when it holds a
 // comma, a quote or a line end.

@@ -188,9 +188,9 @@ std::variant<SweepAxis, std::string> SweepAxis::of_values(std::string_view name,
                                                           std::vector<float> values) {
   SweepAxis axis;
   if (!axis.set_name(name)) {
-    return "--sweep: unknown quantity '" + std::string(name) + "' (known: " + known_names() + ")";
+    return "unknown quantity '" + std::string(name) + "' (known: " + known_names() + ")";
   }
-  if (values.empty()) return "--sweep " + axis.name_ + ": no values";
+  if (values.empty()) return axis.name_ + ": no values";
   axis.count_ = static_cast<std::int64_t>(values.size());
   axis.list_ = std::move(values);
   return axis;
@@ -198,21 +198,19 @@ std::variant<SweepAxis, std::string> SweepAxis::of_values(std::string_view name,
 
 bool SweepAxis::set_name(std::string_view name) {
   name_ = std::string(name);
-  for (int i = 0; i < kDeckValues; ++i) {
-    if (name == kDeckNames[i]) deck_index_ = i;
-  }
+  deck_index_ = find_deck_quantity(name);
   if (const ConstantInfo* c = find_constant(name)) constant_ = c->member;
   return deck_index_ >= 0 || constant_ != nullptr;
 }
 
 std::variant<SweepAxis, std::string> SweepAxis::parse(std::string_view text_view) {
   const std::string text(text_view);
-  const std::string syntax = "--sweep needs NAME=FROM:TO:STEP, not '" + text + "'";
+  const std::string syntax = "an axis is NAME=FROM:TO:STEP, not '" + text + "'";
   const std::size_t eq = text.find('=');
   if (eq == std::string::npos) return syntax;
   SweepAxis axis;
   if (!axis.set_name(text.substr(0, eq))) {
-    return "--sweep: unknown quantity '" + axis.name_ + "' (known: " + known_names() + ")";
+    return "unknown quantity '" + axis.name_ + "' (known: " + known_names() + ")";
   }
 
   const std::string range = text.substr(eq + 1);
@@ -223,7 +221,7 @@ std::variant<SweepAxis, std::string> SweepAxis::parse(std::string_view text_view
                                range.substr(c2 + 1)};
   const char* what[3] = {"FROM", "TO", "STEP"};
   Decimal n[3];
-  const std::string where = "--sweep " + axis.name_ + ": ";
+  const std::string where = axis.name_ + ": ";
   for (int k = 0; k < 3; ++k) {
     if (!parse_decimal(part[k], n[k])) {
       return where + what[k] + " '" + part[k] + "' is not a number";
@@ -237,7 +235,7 @@ std::variant<SweepAxis, std::string> SweepAxis::parse(std::string_view text_view
   for (int k = 0; k < 3; ++k) {
     float v = 0;
     if (to_float(n[k], v) != NumberStatus::kOk) {
-      return where + what[k] + " '" + part[k] + "' is beyond single precision";
+      return where + what[k] + " " + number_problem("'" + part[k] + "'", NumberStatus::kOutOfRange);
     }
   }
   if (n[2].digits.empty()) return where + "the step is 0";

@@ -29,24 +29,11 @@
 namespace truv {
 
 RowStatus row_status(const Calculation& result) {
-  if (result.outcome == Outcome::kSkewStop) return RowStatus::kSkewStop;
-  if (result.outcome == Outcome::kRefused) return RowStatus::kRefused;
-  // Whether any reported quantity is undefined, whichever columns are shown.
-  return all_finite(result) ? RowStatus::kOk : RowStatus::kNonFinite;
+  // Whether any quantity is undefined, whichever columns are shown.
+  return result_outcome(result);
 }
 
-std::string_view status_word(RowStatus status) {
-  switch (status) {
-    case RowStatus::kOk:
-      return "ok";
-    case RowStatus::kNonFinite:
-      return "non-finite";
-    case RowStatus::kSkewStop:
-      return "skew-check-stop";
-    default:
-      return "refused";
-  }
-}
+std::string_view status_word(RowStatus status) { return outcome_word(status); }
 
 namespace {
 
@@ -366,9 +353,11 @@ class RowPool::Run {
       row.status = row_status(result);
       row.values = scratch.values.data();
       const std::vector<ReportQuantity>& all = report_quantities();
-      const bool results = row.status == RowStatus::kOk || row.status == RowStatus::kNonFinite;
       for (std::size_t k = 0; k < pool_.columns_.size(); ++k) {
-        scratch.values[k] = results ? all[pool_.columns_[k]].value(result) : std::nanf("");
+        // Undefined is NaN for every consumer, as Result gives it: never
+        // computed, or not a finite number.
+        const ReportQuantity& q = all[pool_.columns_[k]];
+        scratch.values[k] = undefined(q, result) ? std::nanf("") : q.value(result);
       }
       sink_.put(i, row);
     } catch (const std::bad_alloc&) {

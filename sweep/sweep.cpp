@@ -22,15 +22,18 @@ struct Plan {
 };
 
 // The columns chosen by key, or a message.
-std::variant<std::vector<std::size_t>, std::string> plan_columns(
+std::variant<std::vector<std::size_t>, SweepProblem> plan_columns(
     const std::vector<std::string>& names) {
   const std::vector<ReportQuantity>& all = report_quantities();
   std::vector<std::size_t> columns;
+  // By default the quantities the report prints; the others on request.
   if (names.empty()) {
-    for (std::size_t k = 0; k < all.size(); ++k) columns.push_back(k);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+      if (all[k].printed()) columns.push_back(k);
+    }
   }
   for (const std::string& name : names) {
-    if (name.empty()) return std::string("--columns: empty column name");
+    if (name.empty()) return SweepProblem{SweepField::kColumns, "empty column name"};
     std::size_t found = 0;
     for (std::size_t k = 0; k < all.size(); ++k) {
       // A table column by its name alone stands for its nine rows.
@@ -39,19 +42,20 @@ std::variant<std::vector<std::size_t>, std::string> plan_columns(
         ++found;
       }
     }
-    if (found == 0) return "--columns: unknown column '" + name + "'";
+    if (found == 0) return SweepProblem{SweepField::kColumns, "unknown column '" + name + "'"};
   }
   return columns;
 }
 
-// The columns and the part of `total` rows that `options` asks for, or a
-// message.
-std::variant<Plan, std::string> plan_table(const TableOptions& options, std::int64_t total) {
+// The columns and the part of `total` rows that `options` asks for, or
+// what is wrong with them.
+std::variant<Plan, SweepProblem> plan_table(const TableOptions& options, std::int64_t total) {
   Plan plan;
   plan.total = total;
   if (options.parts < 1 || options.part < 1 || options.part > options.parts) {
-    return "--part " + std::to_string(options.part) + "/" + std::to_string(options.parts) +
-           ": K/N needs 1 <= K <= N";
+    return SweepProblem{SweepField::kPart, "part " + std::to_string(options.part) + " of " +
+                                               std::to_string(options.parts) +
+                                               ": needs 1 <= part <= parts"};
   }
   // Part k of n: rows [floor((k-1) R / n), floor(k R / n)).
   auto edge = [&](std::int64_t k) {
@@ -62,19 +66,20 @@ std::variant<Plan, std::string> plan_table(const TableOptions& options, std::int
   plan.first = edge(options.part - 1);
   plan.last = edge(options.part);
   auto columns = plan_columns(options.columns);
-  if (auto* message = std::get_if<std::string>(&columns)) return *message;
+  if (auto* problem = std::get_if<SweepProblem>(&columns)) return *problem;
   plan.columns = std::move(std::get<std::vector<std::size_t>>(columns));
   return plan;
 }
 
 // The grid's axes checked and its size, refused before anything runs.
-std::variant<Plan, std::string> plan_sweep(const SweepRequest& request) {
+std::variant<Plan, SweepProblem> plan_sweep(const SweepRequest& request) {
+  using F = SweepField;
   const std::vector<SweepAxis>& axes = request.axes;
-  if (axes.empty()) return std::string("a sweep needs at least one swept quantity");
-  if (axes.size() > 64) return std::string("--sweep: at most 64 quantities can be swept at once");
+  if (axes.empty()) return SweepProblem{F::kAxes, "a sweep needs at least one swept quantity"};
+  if (axes.size() > 64) return SweepProblem{F::kAxes, "at most 64 quantities can be swept at once"};
   for (std::size_t a = 0; a < axes.size(); ++a) {
     for (std::size_t b = 0; b < a; ++b) {
-      if (axes[a].name() == axes[b].name()) return "--sweep " + axes[a].name() + " is given twice";
+      if (axes[a].name() == axes[b].name()) return SweepProblem{F::kAxes, axes[a].name() + " is given twice"};
     }
   }
   std::int64_t runs = 1;
@@ -86,8 +91,8 @@ std::variant<Plan, std::string> plan_sweep(const SweepRequest& request) {
         for (const SweepAxis& other : axes) total *= other.count();
         if (total < 1e18L) size = std::to_string(static_cast<long long>(total));
       }
-      return "the sweep has " + size + " runs; --max-runs " + std::to_string(request.max_runs) +
-             " is the limit (raise it to run them)";
+      return SweepProblem{F::kMaxRuns, "the sweep has " + size + " runs; the limit is " +
+                                           std::to_string(request.max_runs) + " (raise it to run them)"};
     }
     runs *= axis.count();
   }
@@ -112,14 +117,15 @@ std::optional<Slot> find_slot(std::string_view name) {
   return std::nullopt;
 }
 
-std::variant<Plan, std::string> plan_batch(const BatchRequest& request) {
+std::variant<Plan, SweepProblem> plan_batch(const BatchRequest& request) {
   for (std::size_t a = 0; a < request.inputs.size(); ++a) {
     if (!find_slot(request.inputs[a])) {
-      return "a batch's input '" + request.inputs[a] + "' is neither a deck quantity nor a constant";
+      return SweepProblem{SweepField::kInputs,
+                          "'" + request.inputs[a] + "' is neither a deck quantity nor a constant"};
     }
     for (std::size_t b = 0; b < a; ++b) {
       if (request.inputs[a] == request.inputs[b]) {
-        return "a batch's input '" + request.inputs[a] + "' is named twice";
+        return SweepProblem{SweepField::kInputs, "'" + request.inputs[a] + "' is named twice"};
       }
     }
   }
@@ -186,10 +192,11 @@ class BatchSource : public RowSource {
   std::vector<Slot> slots_;
 };
 
-SweepOutcome bad_request(const std::string& message) {
+SweepOutcome bad_request(const SweepProblem& problem) {
   SweepOutcome outcome;
   outcome.kind = SweepOutcome::Kind::kBadRequest;
-  outcome.message = message;
+  outcome.field = problem.field;
+  outcome.message = problem.message;
   return outcome;
 }
 
@@ -210,28 +217,28 @@ SweepOutcome run_table(const Plan& plan, const RowSource& source, const TableOpt
 
 }  // namespace
 
-std::variant<std::int64_t, std::string> sweep_size(const SweepRequest& request) {
+std::variant<std::int64_t, SweepProblem> sweep_size(const SweepRequest& request) {
   auto plan = plan_sweep(request);
-  if (auto* message = std::get_if<std::string>(&plan)) return *message;
+  if (auto* problem = std::get_if<SweepProblem>(&plan)) return *problem;
   return std::get<Plan>(plan).total;
 }
 
-std::variant<TableLayout, std::string> table_layout(const SweepRequest& request) {
+std::variant<TableLayout, SweepProblem> table_layout(const SweepRequest& request) {
   auto plan = plan_sweep(request);
-  if (auto* message = std::get_if<std::string>(&plan)) return *message;
+  if (auto* problem = std::get_if<SweepProblem>(&plan)) return *problem;
   return pool_layout(std::get<Plan>(plan), axis_names(request), false, request.jobs);
 }
 
-std::variant<TableLayout, std::string> table_layout(const BatchRequest& request) {
+std::variant<TableLayout, SweepProblem> table_layout(const BatchRequest& request) {
   auto plan = plan_batch(request);
-  if (auto* message = std::get_if<std::string>(&plan)) return *message;
+  if (auto* problem = std::get_if<SweepProblem>(&plan)) return *problem;
   return pool_layout(std::get<Plan>(plan), request.inputs, request.titles, request.jobs);
 }
 
 SweepOutcome run_sweep(const SweepRequest& request, RowSink& sink,
                        const std::function<void(std::int64_t, std::int64_t)>& progress) {
   auto planned = plan_sweep(request);
-  if (auto* message = std::get_if<std::string>(&planned)) return bad_request(*message);
+  if (auto* problem = std::get_if<SweepProblem>(&planned)) return bad_request(*problem);
   const Plan& plan = std::get<Plan>(planned);
   return run_table(plan, GridSource(request, plan.first), request, axis_names(request), false, sink,
                    progress);
@@ -240,7 +247,7 @@ SweepOutcome run_sweep(const SweepRequest& request, RowSink& sink,
 SweepOutcome run_batch(const BatchRequest& request, RowSink& sink,
                        const std::function<void(std::int64_t, std::int64_t)>& progress) {
   auto planned = plan_batch(request);
-  if (auto* message = std::get_if<std::string>(&planned)) return bad_request(*message);
+  if (auto* problem = std::get_if<SweepProblem>(&planned)) return bad_request(*problem);
   const Plan& plan = std::get<Plan>(planned);
   return run_table(plan, BatchSource(request, plan.first), request, request.inputs, request.titles,
                    sink, progress);

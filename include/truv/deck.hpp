@@ -12,10 +12,17 @@ namespace truv {
 
 using Title = std::array<char, 80>;
 
+// A title of blanks, the title of a deck that has none.
+inline constexpr Title kBlankTitle = [] {
+  Title t{};
+  for (char& c : t) c = ' ';
+  return t;
+}();
+
 // The seventeen numbers in deck order.  A quantity the deck leaves unchanged
 // (an empty value, or one after a slash) is 0.
 struct Deck {
-  Title title{};
+  Title title = kBlankTitle;
   float B = 0, H = 0, L = 0, T1 = 0, T2 = 0, T3 = 0, D = 0, SITA = 0, WSITA = 0;
   float BETA0 = 0, BETA = 0, PL = 0, PHL = 0, NN = 0, NNW = 0, MN = 0, LW = 0;
 };
@@ -25,6 +32,14 @@ inline constexpr int kDeckValues = 17;
 inline constexpr std::array<const char*, kDeckValues> kDeckNames = {
     "B", "H", "L", "T1", "T2", "T3", "D", "SITA", "WSITA",
     "BETA0", "BETA", "PL", "PHL", "NN", "NNW", "MN", "LW"};
+
+// The 0-based deck index of the quantity `name` ("B", "SITA"), or -1.
+constexpr int find_deck_quantity(std::string_view name) {
+  for (int i = 0; i < kDeckValues; ++i) {
+    if (name == kDeckNames[static_cast<std::size_t>(i)]) return i;
+  }
+  return -1;
+}
 
 // Pointer to the deck field of value `i` (0-based, deck order).
 float& deck_value(Deck& deck, int i);
@@ -75,7 +90,8 @@ DeckResult read_deck_file(const std::string& path, std::string* warning = nullpt
 // The title padded with blanks or cut to its 80 characters, as the reader
 // stores it.
 void set_title(Deck& deck, std::string_view text);
-// The title without its trailing blanks.
+// The title without its trailing blanks: the one trim of every output.
+std::string title_text(const Title& title);
 std::string title_text(const Deck& deck);
 // The deck as a file that reads back to the same deck: the title, an empty
 // second line and the seventeen values, each in the shortest form that

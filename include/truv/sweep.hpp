@@ -174,6 +174,16 @@ struct TableOptions {
   const std::atomic<bool>* cancel = nullptr;
 };
 
+// The part of a request a problem is in, for each front end to name in its
+// own words (an option, an argument, a JSON field); the messages name the
+// quantity, the column or the value only.
+enum class SweepField { kNone, kAxes, kColumns, kPart, kMaxRuns, kInputs };
+
+struct SweepProblem {
+  SweepField field = SweepField::kNone;
+  std::string message;
+};
+
 // A grid: a deck run for every combination of a few swept quantities.
 struct SweepRequest : TableOptions {
   Deck deck;
@@ -212,17 +222,18 @@ struct SweepOutcome {
     kNoResources,
   };
   Kind kind = Kind::kDone;
+  SweepField field = SweepField::kNone;  // for kBadRequest
   std::string message;
   std::int64_t rows = 0;  // rows committed
 };
 
-// The number of runs a request would make (all its parts), or a message.
-std::variant<std::int64_t, std::string> sweep_size(const SweepRequest& request);
+// The number of runs a request would make (all its parts), or its problem.
+std::variant<std::int64_t, SweepProblem> sweep_size(const SweepRequest& request);
 
 // The layout start() will receive, or why the request cannot run; for a
 // caller that allocates before it runs.
-std::variant<TableLayout, std::string> table_layout(const SweepRequest& request);
-std::variant<TableLayout, std::string> table_layout(const BatchRequest& request);
+std::variant<TableLayout, SweepProblem> table_layout(const SweepRequest& request);
+std::variant<TableLayout, SweepProblem> table_layout(const BatchRequest& request);
 
 // Runs the grid (the first axis varying slowest) or the batch on the
 // worker pool and hands the rows to `sink`.  Each row is exactly what
@@ -234,7 +245,9 @@ SweepOutcome run_sweep(const SweepRequest& request, RowSink& sink,
 SweepOutcome run_batch(const BatchRequest& request, RowSink& sink,
                        const std::function<void(std::int64_t, std::int64_t)>& progress = {});
 
-// The grid as CSV text through a CsvWriter (with request.header).
+// The grid as CSV text through a CsvWriter (with request.header): numbers
+// in the shortest form that reads back as the same float, an empty field for
+// an undefined value (not finite, or never computed on a stopped row).
 SweepOutcome run_sweep(const SweepRequest& request,
                        const std::function<bool(std::string_view)>& sink,
                        const std::function<void(std::int64_t, std::int64_t)>& progress = {});

@@ -9,7 +9,7 @@
 //       return 255;
 //     }
 //     const truv::Result result = truv::calculate(std::get<truv::Deck>(read));
-//     if (result.outcome() == truv::Outcome::kOk) {
+//     if (result.outcome() == truv::Outcome::kOk) {  // else see reason()
 //       float PD = result["PD"];                   // any reported quantity by name
 //       std::array<float, 9> a0 = result.table("A0PY");
 //       std::string report = truv::report(result);  // the two-page report
@@ -50,52 +50,73 @@ std::string_view build_commit();
 // number", "'1e39' is beyond the single-precision range").
 std::variant<float, std::string> read_number(std::string_view text);
 
-// One quantity of the report: its name as the report labels it without the
-// unit ("LA", "PWAX", "EQIVM"; a pressure-table column is named after its
-// table, "A0PY", and "Y" for the heights; the dispersion coefficient printed
-// under "ALFA(-)" is "ALF"), its row 1 to 9 in a table (0 for a single
-// value), its unit as the report prints it and the report section it is in.
+// v in the shortest decimal form that reads back as the same float, as
+// every machine output writes it; `non_finite` for a NaN or an infinity
+// (each output has its own word: "null" in JSON, nothing in CSV).
+std::string number_text(float v, std::string_view non_finite);
+
+// One quantity of the catalogue: its name as the report labels it without
+// the unit ("LA", "PWAX", "EQIVM"; a pressure-table column is named after
+// its table, "A0PY", and "Y" for the heights; the dispersion coefficient
+// printed under "ALFA(-)" is "ALF"; a word the report leaves out by its
+// name in the calculation, "SY", "LBS1", "PA1_SPRINGS"), its row 1 to 9 in
+// a table (0 for a single value), its unit as an SI symbol ("m", "kN/m2",
+// "kN m", "deg", "-"), its group (the report section), a one-line meaning
+// and the decimals the report prints it with (-1: not in the report).
 struct Quantity {
   std::string_view name;
   int row = 0;
   std::string_view unit;
   std::string_view group;
+  std::string_view meaning;
+  int decimals = -1;
   // "LA", or "A0PY(3)" for a table row.
   std::string key() const;
 };
 
-// Every reported quantity, in the order the report prints them.
+// Every quantity any output writes: the report's in the order the report
+// prints them, then the ones only the JSON document and the sweeps carry.
 const std::vector<Quantity>& quantities();
-
-struct Calculation;  // every word of the calculation (internal)
+// The quantity of a key ("PD", "A0PY(3)", "SY"); nullptr for another key.
+const Quantity* find_quantity(std::string_view key);
 
 // The results of one calculation.  Cheap to copy (the results are shared
 // and never change).
+// A Result is made by calculate() only; copies share the results.
 class Result {
  public:
+  // kOk, kNonFinite (a quantity is not a finite number; the program then
+  // exits with status 1), kSkewStop or kRefused (a deck whose wheel-load
+  // levels would never end).  Its word, exit status and reason are in
+  // kOutcomes.
   Outcome outcome() const;
-  // "ok"; "non-finite" when a reported quantity is not a finite number (the
-  // program then exits with status 1); "skew-check-stop"; "refused" for a
-  // deck whose wheel-load levels would never end (see warning()).
+  // The outcome's word: "ok", "non-finite", "skew-check-stop", "refused".
   std::string_view status() const;
-  // The program's exit status for this result: 0, 1 or 2.
+  // The program's exit status for this result: 0, 1, 2 or 5.
   ExitStatus exit_status() const;
+  // Why the outcome is not ok, with the figures that decided it; empty for ok.
+  std::string reason() const;
 
-  // A reported quantity by its key ("PD", "A0PY(3)"), as the stored single-
-  // precision value; nullopt for an unknown key.  After the skew stop or a
-  // refusal only the input and the geometry up to the check hold values.
+  // A quantity by its key ("PD", "A0PY(3)", "SY"), as the stored single-
+  // precision value, NaN when it is undefined (see undefined()); nullopt
+  // for an unknown key.
   std::optional<float> find(std::string_view key) const;
   // The same; throws std::out_of_range for an unknown key.
   float operator[](std::string_view key) const;
   // A pressure table ("Y", "A0PY", ..., "B1PY"), rows bottom first; throws
   // std::out_of_range for another name.
   std::array<float, 9> table(std::string_view name) const;
-  // The keys of the reported quantities that are not finite numbers.
+  // The keys of the quantities that are not finite numbers.
   std::vector<std::string> non_finite() const;
+  // The keys of the quantities without a value: never computed (after the
+  // skew stop or a refusal only the input, the constants and the geometry
+  // up to the check hold values) or not finite.  The JSON document writes
+  // them as null (or leaves a stopped run's out), the CSV leaves them empty.
+  std::vector<std::string> undefined() const;
   // The warning the program writes to standard error for them (empty when
   // every quantity is finite); after the skew stop, why it stopped.
   std::string warning() const;
-  // The equilibrium check of the spring system (zeros after the skew stop).
+  // The equilibrium check of the spring system (NaN after a stop).
   EquilibriumCheck equilibrium() const;
   // The conditions of the method that the deck fails, one warning each
   // (empty for a deck inside them); the figures are the same either way.
@@ -104,13 +125,14 @@ class Result {
   const Deck& deck() const;
   const Constants& constants() const;
 
-  // Every word of the calculation, for the program's own writers.
-  const Calculation& calculation() const { return *c_; }
+  struct State;  // the calculation's words (internal)
 
  private:
+  explicit Result(std::shared_ptr<const State> s) : s_(std::move(s)) {}
   friend Result calculate(const Deck& deck, const Constants& constants,
                           std::string_view reader_note);
-  std::shared_ptr<const Calculation> c_;
+  friend const State& state_of(const Result& r);
+  std::shared_ptr<const State> s_;
 };
 
 // Runs one deck with the given constants.  Pure and re-entrant: no I/O, no

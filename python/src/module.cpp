@@ -73,12 +73,10 @@ std::string bytes_of(py::handle text) {
   return std::string(py::reinterpret_steal<py::bytes>(b));
 }
 
-// The shortest form that reads back as the same float.
+// The shortest form that reads back as the same float, as Python spells
+// the values that are not finite numbers.
 std::string shortest(float v) {
-  if (std::isnan(v)) return "nan";
-  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  char buffer[32];
-  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+  return truv::number_text(v, std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf");
 }
 
 // ---------------------------------------------------------------------------
@@ -86,12 +84,7 @@ std::string shortest(float v) {
 
 float& field(truv::Deck& deck, int i) { return truv::deck_value(deck, i); }
 
-int deck_index(std::string_view name) {
-  for (int i = 0; i < truv::kDeckValues; ++i) {
-    if (name == truv::kDeckNames[static_cast<std::size_t>(i)]) return i;
-  }
-  return -1;
-}
+int deck_index(std::string_view name) { return truv::find_deck_quantity(name); }
 
 std::string deck_names() {
   std::string names;
@@ -262,7 +255,7 @@ class TableReader {
 
   std::vector<std::string> names;
   std::size_t axes = 0;
-  std::vector<std::uint8_t> status;  // 0 ok, 1 non-finite, 2 skew-check-stop
+  std::vector<std::uint8_t> status;  // the row's outcome as its exit status
   std::vector<std::vector<float>> columns;  // swept values and results, without status
   bool bad_row = false;
   bool out_of_memory = false;
@@ -281,7 +274,9 @@ class TableReader {
     }
     for (std::string_view field : split(row)) {
       if (k == axes) {
-        status.push_back(field == "ok" ? 0 : field == "non-finite" ? 1 : 2);
+        const std::optional<truv::Outcome> o = truv::outcome_of_word(field);
+        if (!o) bad_row = true;
+        status.push_back(static_cast<std::uint8_t>(truv::exit_status_of(o.value_or(truv::Outcome::kOk))));
       } else if (k < names.size()) {
         float v = std::nanf("");
         if (!field.empty()) {
@@ -305,6 +300,18 @@ class TableReader {
     }
   }
 };
+
+// The argument of truv.sweep() each part of a request comes from.
+std::string argument_of(truv::SweepField field) {
+  switch (field) {
+    case truv::SweepField::kAxes: return "axes: ";
+    case truv::SweepField::kColumns: return "columns: ";
+    case truv::SweepField::kPart: return "part: ";
+    case truv::SweepField::kMaxRuns: return "max_runs: ";
+    case truv::SweepField::kNone: break;
+  }
+  return "";
+}
 
 py::tuple sweep(const truv::Deck& deck, const py::list& axes, const py::dict& constants,
                 const std::vector<std::string>& columns, int jobs, std::int64_t part, std::int64_t parts,
@@ -348,7 +355,7 @@ py::tuple sweep(const truv::Deck& deck, const py::list& axes, const py::dict& co
   }
   switch (outcome.kind) {
     case truv::SweepOutcome::Kind::kBadRequest:
-      throw py::value_error(outcome.message);
+      throw py::value_error(argument_of(outcome.field) + outcome.message);
     case truv::SweepOutcome::Kind::kNoResources:
       throw std::bad_alloc();
     case truv::SweepOutcome::Kind::kCancelled:
@@ -380,10 +387,19 @@ PYBIND11_MODULE(_truv, m) {
   m.def("quantities", [] {
     py::list list;
     for (const truv::Quantity& q : truv::quantities()) {
-      list.append(py::make_tuple(q.key(), std::string(q.name), q.row, std::string(q.unit), std::string(q.group)));
+      list.append(py::make_tuple(q.key(), std::string(q.name), q.row, std::string(q.unit), std::string(q.group),
+                                 std::string(q.meaning), q.decimals));
     }
     return list;
-  }, "Every reported quantity in report order: (key, name, row, unit, group).");
+  }, "The quantity catalogue: (key, name, row, unit, group, meaning, decimals).");
+  m.def("outcomes", [] {
+    py::list list;
+    for (const truv::OutcomeInfo& o : truv::kOutcomes) {
+      list.append(py::make_tuple(std::string(o.word), o.exit_status, std::string(o.reason)));
+    }
+    return list;
+  }, "Every outcome of the program: (word, exit status, reason).");
+  m.attr("DEFAULT_MAX_RUNS") = truv::kDefaultMaxRuns;
   m.def("constants", [] {
     py::list list;
     const truv::Constants defaults;
@@ -488,9 +504,15 @@ is made in the x87 extended precision.)")
 
   py::class_<truv::Result>(m, "Result", "The results of one calculation.")
       .def_property_readonly("outcome", [](const truv::Result& r) { return std::string(r.status()); },
-                             "\"ok\", \"non-finite\" or \"skew-check-stop\".")
+                             "\"ok\", \"non-finite\", \"skew-check-stop\" or \"refused\".")
       .def_property_readonly("exit_status", [](const truv::Result& r) { return static_cast<int>(r.exit_status()); },
-                             "The program's exit status for this result: 0, 1 or 2.")
+                             "The program's exit status for this result: 0, 1, 2 or 5.")
+      .def_property_readonly("reason", [](const truv::Result& r) {
+        const std::string why = r.reason();
+        return why.empty() ? py::object(py::none()) : py::object(py::str(why));
+      }, "Why the outcome is not \"ok\" (None for ok).")
+      .def_property_readonly("undefined", &truv::Result::undefined,
+                             "The keys of the quantities without a value (NaN): never computed, or not finite.")
       .def("__getitem__", [](const truv::Result& r, const std::string& key) {
         const auto v = r.find(key);
         if (!v) throw py::key_error(key);
@@ -515,7 +537,7 @@ is made in the x87 extended precision.)")
         py::dict d;
         for (const truv::Quantity& q : truv::quantities()) d[py::str(q.key())] = std::string(q.unit);
         return d;
-      }, "The unit of every reported quantity, as the report prints it.")
+      }, "The unit of every quantity, as an SI symbol (m, kN/m2, kN m, deg, -).")
       .def("table", [](const truv::Result& r, const std::string& name) {
         try {
           const std::array<float, 9> t = r.table(name);

@@ -62,12 +62,11 @@ def reference_deck():
 def number(v) -> str:
     """A float32 as the program writes it: the shortest digits that read back
     as the same float, in plain or exponent form, whichever is shorter (the
-    plain one on a tie), as C++'s std::to_chars does; nan, inf, -inf."""
+    plain one on a tie), as C++'s std::to_chars does; nothing for a value
+    that is not a finite number, as the CSV leaves it."""
     v = np.float32(v)
-    if np.isnan(v):
-        return "nan"
-    if np.isinf(v):
-        return "-inf" if v < 0 else "inf"
+    if not np.isfinite(v):
+        return ""
     sign = "-" if np.signbit(v) else ""
     if v == 0:
         return sign + "0"
@@ -88,14 +87,14 @@ def number(v) -> str:
 def csv_of(table) -> bytes:
     """A sweep's table written back as the program's CSV: the header (a name
     pandas made unique by ".1" as the program wrote it), then the rows, the
-    results of a skew-stop row as empty fields."""
+    results of a stopped or refused row as empty fields."""
     names = list(table.columns) if hasattr(table, "columns") else list(table.dtype.names)
     header = [n.rsplit(".", 1)[0] if n.rsplit(".", 1)[-1].isdigit() else n for n in names]
     columns = [np.asarray(table[n]) for n in names]
     status_at = names.index("status")
     lines = [",".join(header)]
     for i in range(len(columns[0])):
-        stop = columns[status_at][i] == "skew-check-stop"
+        stop = columns[status_at][i] in ("skew-check-stop", "refused")
         fields = []
         for k, column in enumerate(columns):
             if k == status_at:

@@ -113,7 +113,7 @@ def test_tables_are_nine_float32_rows_of_the_quantities(reference_deck):
 
 def test_units_and_lookups(reference_deck):
     r = truv.calculate(reference_deck)
-    assert r.units["LA"] == "M" and r.units["PD"] == "kN" and r.units["A0PY(1)"] == "kN/M2"
+    assert r.units["LA"] == "m" and r.units["PD"] == "kN" and r.units["A0PY(1)"] == "kN/m2"
     assert set(r.units) == set(r.quantities)
     assert "PD" in r and "NOPE" not in r and r.get("NOPE", -1.0) == -1.0
     with pytest.raises(KeyError):
@@ -185,3 +185,62 @@ def test_warnings_are_the_programs(program, tmp_path, change, ids):
     doc = json.loads(program("--format", "json", path, check=False).stdout)
     assert [w.reason for w in r.warnings] == [d["reason"] for d in doc["domain_warnings"]]
     assert all(str(w) == w.reason for w in r.warnings)
+
+
+
+# D = 1e6 with MN = -10: refused (the wheel-load levels would never end);
+# SITA = 30: the skew check stops the run.
+REFUSED = "'T'\nx\n5 3 10 .5 .5 .5 1e6 60 60 1 1 100 10 1.5 0 -10 4\n"
+SKEW = "'T'\nx\n5 3 10 .5 .5 .5 3 30 60 1 1 100 10 1.5 1 1.5 4\n"
+
+
+@pytest.mark.parametrize("text, outcome, exit_status, in_reason", [
+    (REFUSED, "refused", 5, "MN"),
+    (SKEW, "skew-check-stop", 2, "skew angle"),
+])
+def test_a_stopped_deck_has_nan_for_what_was_never_computed(text, outcome, exit_status, in_reason):
+    r = truv.calculate(truv.read_deck(text))
+    assert (r.outcome, r.exit_status) == (outcome, exit_status)
+    assert in_reason in r.reason
+    assert outcome in [o.word for o in truv.OUTCOMES]
+    assert np.isnan(r["PD"]) and np.isnan(r["SY"]) and np.isnan(r.table("A0PY")).all()
+    assert np.isnan(r.quantities["QB1"]) and r.quantities["B"] == 5.0 and r["LA"] > 0
+    assert np.isnan(r.equilibrium.residual).all()
+    # The same set is null in the JSON document or left out of it.
+    doc = json.loads(r.json())
+    assert (doc["status"], doc["exit_status"], doc["reason"]) == (outcome, exit_status, r.reason)
+    written = {k for k, v in json_values(r.json()).items() if v is not None}
+    assert set(r.undefined) == {q.key for q in truv.QUANTITIES} - written
+    assert "PD" in r.undefined and "B" not in r.undefined
+
+
+def test_undefined_values_are_the_documents_nulls(reference_deck):
+    # BETA = 0: the side-wall springs carry nothing and the system is singular.
+    r = truv.calculate(reference_deck.replace(BETA=0))
+    assert (r.outcome, r.exit_status) == ("non-finite", 1) and "not a finite number" in r.reason
+    nulls = {k for k, v in json_values(r.json()).items() if v is None}
+    assert nulls and set(r.undefined) == nulls == set(r.non_finite)
+    assert all(np.isnan(r[k]) for k in r.undefined)
+    assert np.isnan(r.table("A0PY")).any() == any(k.startswith("A0PY(") for k in nulls)
+
+
+def test_an_ok_result_has_no_reason_and_every_word(reference_deck):
+    r = truv.calculate(reference_deck)
+    assert (r.outcome, r.exit_status, r.reason, r.undefined) == ("ok", 0, None, [])
+    # The words only the machine outputs carry are quantities too.
+    for key in ("SY", "LBS1", "LBS4", "AP", "APT", "APR", "HAREF", "PA1_SPRINGS", "PB1_SPRINGS",
+                "HW1", "HW2", "PI"):
+        assert np.isfinite(r[key]) and key in r.units
+    assert r["PA1_SPRINGS"] == pytest.approx(691.09, abs=5e-3)
+    assert {q.key: q for q in truv.QUANTITIES}["SY"].decimals == -1
+    assert all(q.meaning for q in truv.QUANTITIES)
+
+
+def test_units_are_si_symbols_everywhere(reference_deck):
+    r = truv.calculate(reference_deck)
+    si = {"m", "m2", "kN", "kN/m", "kN/m2", "kN/m3", "kN m", "deg", "-"}
+    assert set(r.units.values()) <= si
+    assert {c.unit for c in truv.CONSTANTS.values()} <= si
+    assert r.units["SITA"] == "deg" and r.units["MW"] == "kN m"
+    frame = truv.sweep(reference_deck, {"D": [1, 2]}, columns=["PD", "LA"])
+    assert frame.attrs["units"] == {"D": "m", "PD": "kN", "LA": "m"}

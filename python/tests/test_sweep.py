@@ -99,6 +99,17 @@ def test_structured_array_when_pandas_is_missing(reference_deck, monkeypatch):
     assert csv_of(array) == csv_of(frame)
 
 
+def test_status_is_a_categorical_of_the_outcome_words(reference_deck):
+    # SITA 30 stops on the skew check, 60 runs; D = 1e6 with MN = -10 is refused.
+    frame = truv.sweep(reference_deck, {"SITA": [30, 60]}, columns=["PD"])
+    assert str(frame["status"].dtype) == "category"
+    assert list(frame["status"].cat.categories) == ["ok", "non-finite", "skew-check-stop", "refused"]
+    assert frame["status"].tolist() == ["skew-check-stop", "ok"]
+    assert np.isnan(frame["PD"][0]) and np.isfinite(frame["PD"][1])
+    refused = truv.read_deck("'T'\nx\n5 3 10 .5 .5 .5 1e6 60 60 1 1 100 10 1.5 0 -10 4\n")
+    assert truv.sweep(refused, {"B": [5]}, columns=["PD"])["status"].tolist() == ["refused"]
+
+
 @pytest.mark.parametrize("kwargs, match", [
     ({"axes": {"X": [1]}}, "unknown quantity 'X'"),
     ({"axes": {"D": []}}, "no values"),
@@ -106,16 +117,20 @@ def test_structured_array_when_pandas_is_missing(reference_deck, monkeypatch):
     ({"axes": {"D": "0:1"}}, "D"),
     ({"axes": {"D": [float("nan")]}}, "not a finite number"),
     ({"axes": {"D": np.zeros((2, 2))}}, "one-dimensional"),
-    ({"axes": {"D": [1, 2]}, "columns": ["NOPE"]}, "unknown column 'NOPE'"),
+    ({"axes": {"D": [1, 2]}, "columns": ["NOPE"]}, "^columns: unknown column 'NOPE'"),
     ({"axes": {"D": "0:100:0.001"}}, "100001 runs"),
-    ({"axes": {"D": [1]}, "part": (3, 2)}, "K/N"),
+    ({"axes": {"D": [1]}, "part": (3, 2)}, r"^part=\(3, 2\)"),
+    ({"axes": {"D": [1]}, "part": (0, 2)}, r"^part=\(0, 2\)"),
     ({"axes": {"D": [1]}, "jobs": 0}, "jobs"),
     ({"axes": {"D": [1]}, "constants": {"XX": 1}}, "unknown constant"),
 ])
 def test_wrong_sweeps_are_refused(reference_deck, kwargs, match):
     kwargs = {"max_runs": 100000, **kwargs}
-    with pytest.raises(ValueError, match=match):
+    with pytest.raises(ValueError, match=match) as raised:
         truv.sweep(reference_deck, **kwargs)
+    # Python's words: the argument, never the command line's option (the
+    # grid size's limit excepted, which the sweep runner words).
+    assert "--" not in str(raised.value) or "runs" in match
 
 
 def test_interrupt_stops_a_long_sweep(reference_deck):
@@ -134,3 +149,9 @@ def test_interrupt_stops_a_long_sweep(reference_deck):
         signal.signal(signal.SIGINT, previous)
     # The module works on afterwards.
     assert len(truv.sweep(reference_deck, {"D": [1, 2]}, columns=["PD"])) == 2
+
+
+@pytest.mark.parametrize("part", [3, "1/2", (1, 2, 3), (1.5, 2), (1, "2")])
+def test_part_that_is_not_a_pair_of_whole_numbers_is_a_type_error(reference_deck, part):
+    with pytest.raises(TypeError, match="^part must be a pair"):
+        truv.sweep(reference_deck, {"D": [1]}, part=part)

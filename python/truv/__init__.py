@@ -14,6 +14,7 @@ tables.  Reports, JSON documents and drawings are the program's own text.
 
 from __future__ import annotations
 
+import operator
 import os
 from collections.abc import Mapping
 from typing import Any, Iterable, NamedTuple, Optional, Sequence, Tuple, Union
@@ -25,9 +26,9 @@ from . import _truv
 from ._truv import Deck, DomainWarning, Equilibrium, Result
 
 __all__ = [
-    "CONSTANTS", "DECK_NAMES", "Constant", "Deck", "DeckError", "DeckWarning", "DomainWarning",
-    "Equilibrium", "QUANTITIES",
-    "Quantity", "Result", "TABLE_NAMES", "__version__", "calculate", "read_deck", "sweep",
+    "CONSTANTS", "DECK_NAMES", "DEFAULT_MAX_RUNS", "Constant", "Deck", "DeckError", "DeckWarning",
+    "DomainWarning", "Equilibrium", "OUTCOMES", "Outcome", "QUANTITIES", "Quantity", "Result",
+    "TABLE_NAMES", "__version__", "calculate", "read_deck", "sweep",
 ]
 
 __version__: str = _truv.version()
@@ -39,13 +40,24 @@ TABLE_NAMES: Tuple[str, ...] = tuple(_truv.TABLE_NAMES)
 
 
 class Quantity(NamedTuple):
-    """One reported quantity: its key ("LA", "A0PY(3)"), its name, its row
-    in a table (0 for a single value), its unit and its report section."""
+    """One quantity of the catalogue: its key ("LA", "A0PY(3)"), its name,
+    its row in a table (0 for a single value), its unit (an SI symbol), its
+    report section, its meaning and the decimals the report prints it with
+    (-1: not in the report)."""
     key: str
     name: str
     row: int
     unit: str
     group: str
+    meaning: str
+    decimals: int
+
+
+class Outcome(NamedTuple):
+    """One way a run ends: its word, the program's exit status, its reason."""
+    word: str
+    exit_status: int
+    reason: str
 
 
 class Constant(NamedTuple):
@@ -56,10 +68,19 @@ class Constant(NamedTuple):
     unit: str
 
 
-#: Every reported quantity, in report order.
+#: Every outcome, in the order of its exit status.
+OUTCOMES: Tuple[Outcome, ...] = tuple(Outcome(*o) for o in _truv.outcomes())
+#: Grids of more runs than this are refused unless sweep() raises max_runs.
+DEFAULT_MAX_RUNS: int = int(_truv.DEFAULT_MAX_RUNS)
+
+#: Every quantity any output writes: the report's in report order, then the
+#: words only the JSON document and the sweeps carry.
 QUANTITIES: Tuple[Quantity, ...] = tuple(Quantity(*q) for q in _truv.quantities())
 #: The constants calculate() and sweep() may replace (the program's --set).
 CONSTANTS: Mapping[str, Constant] = {c[0]: Constant(*c) for c in _truv.constants()}
+#: The SI unit of every quantity key, deck quantity and constant.
+UNITS: Mapping[str, str] = {**{q.key: q.unit for q in QUANTITIES},
+                            **{c.name: c.unit for c in CONSTANTS.values()}}
 
 PathOrText = Union[str, bytes, bytearray, "os.PathLike[str]", "os.PathLike[bytes]"]
 
@@ -103,7 +124,7 @@ def sweep(deck: Deck,
           *,
           part: Optional[Tuple[int, int]] = None,
           constants: Optional[Mapping[str, float]] = None,
-          max_runs: int = 1000000) -> Any:
+          max_runs: Optional[int] = None) -> Any:
     """Runs the deck for every combination of the swept values; the table of
     the program's ``--sweep``, as a pandas DataFrame (a NumPy structured
     array when pandas is not installed).
@@ -118,15 +139,19 @@ def sweep(deck: Deck,
         table's name for its nine rows), in that order; None: every one.
     jobs: threads (None: one per processor).  The rows are the same.
     part: ``(k, n)``: only the k-th of n contiguous slices of the grid
-        (1 <= k <= n), as ``--part k/n``; the parts' rows in order are the
+        (1 <= k <= n, else ValueError; not a pair of whole numbers:
+        TypeError), as ``--part k/n``; the parts' rows in order are the
         whole sweep, so ``pandas.concat(parts, ignore_index=True)`` is it.
     constants: constants for every run (as calculate()); a swept constant
         overrides its value here.
-    max_runs: larger grids are refused (ValueError) before anything runs.
+    max_runs: larger grids are refused (ValueError) before anything runs
+        (None: DEFAULT_MAX_RUNS).
 
-    The columns are the CSV's: the swept values, ``status`` (``"ok"``,
-    ``"non-finite"``, ``"skew-check-stop"``) and the results, all float32;
-    a skew-stop row has NaN results.  A name that comes twice (a swept deck
+    The columns are the CSV's: the swept values, ``status`` (a pandas
+    Categorical of the outcome words ``"ok"``, ``"non-finite"``,
+    ``"skew-check-stop"``, ``"refused"``) and the results, all float32;
+    an undefined result (never computed after a stop, or not finite) is
+    NaN, as it is empty in the CSV.  A name that comes twice (a swept deck
     quantity is also a report column) gets ``.1`` the second time, as
     ``pandas.read_csv`` names it.  The calculation runs without the
     interpreter lock; Ctrl-C stops it with KeyboardInterrupt.
@@ -134,11 +159,11 @@ def sweep(deck: Deck,
     pairs = list(axes.items()) if isinstance(axes, Mapping) else [tuple(a) for a in axes]
     if isinstance(columns, str):
         columns = [columns]
-    k, n = (1, 1) if part is None else part
+    k, n = (1, 1) if part is None else _part(part)
     names, count, status, arrays = _truv.sweep(
         deck, [(str(name), values) for name, values in pairs], dict(constants or {}),
         list(columns or []), 0 if jobs is None else _at_least_one(jobs, "jobs"),
-        int(k), int(n), int(max_runs))
+        k, n, DEFAULT_MAX_RUNS if max_runs is None else _at_least_one(max_runs, "max_runs"))
     return _table(_unique(names), count, status, arrays)
 
 
@@ -148,7 +173,23 @@ def _at_least_one(value: int, what: str) -> int:
     return int(value)
 
 
-_STATUS = np.array(["ok", "non-finite", "skew-check-stop"], dtype=object)
+def _part(part) -> Tuple[int, int]:
+    try:
+        k, n = part
+        k, n = operator.index(k), operator.index(n)
+    except (TypeError, ValueError):
+        raise TypeError(f"part must be a pair (k, n) of whole numbers, not {part!r}") from None
+    if not 1 <= k <= n:
+        raise ValueError(f"part={part!r}: k must be from 1 to n (the k-th of n slices)")
+    return k, n
+
+
+# The words a sweep row can end with, by exit status: the calculation's own
+# outcomes, as the CSV's status column writes them.
+_ROW_OUTCOMES = [o for o in OUTCOMES if o.word in ("ok", "non-finite", "skew-check-stop", "refused")]
+_STATUS = np.array([""] * 256, dtype=object)
+for _o in _ROW_OUTCOMES:
+    _STATUS[_o.exit_status] = _o.word
 
 
 def _unique(names: Sequence[str]) -> list:
@@ -178,7 +219,10 @@ def _table(names, count, status, arrays):
     values = list(arrays[:count]) + [labels] + list(arrays[count:])
     pandas = _pandas()
     if pandas is not None:
-        return pandas.DataFrame(dict(zip(names, values)))
+        values[count] = pandas.Categorical(labels, categories=[o.word for o in _ROW_OUTCOMES])
+        frame = pandas.DataFrame(dict(zip(names, values)))
+        frame.attrs["units"] = {name: UNITS[name] for name in names if name in UNITS}
+        return frame
     table = np.empty(len(labels), dtype=[(name, "U15" if i == count else "f4")
                                          for i, name in enumerate(names)])
     for name, column in zip(names, values):

@@ -4,7 +4,7 @@ Every figure is the stored single-precision value: a Python float that holds
 the float32 exactly, or a NumPy float32 array.
 """
 
-from typing import Any, Dict, Iterable, List, Sequence, Tuple, Union
+from typing import Optional, Any, Dict, Iterable, List, Sequence, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -15,7 +15,9 @@ TABLE_NAMES: List[str]
 def version() -> str: ...
 def single(value: float) -> float:
     """The number rounded to single precision as the deck reader rounds it written out."""
-def quantities() -> List[Tuple[str, str, int, str, str]]: ...
+def quantities() -> List[Tuple[str, str, int, str, str, str, int]]: ...
+def outcomes() -> List[Tuple[str, int, str]]: ...
+DEFAULT_MAX_RUNS: int
 def constants() -> List[Tuple[str, float, str, str]]: ...
 
 class Deck:
@@ -78,17 +80,23 @@ class Result:
     """The results of one calculation."""
     @property
     def outcome(self) -> str:
-        """"ok", "non-finite" or "skew-check-stop"."""
+        """"ok", "non-finite", "skew-check-stop" or "refused"."""
     @property
     def exit_status(self) -> int:
-        """The program's exit status for this result: 0, 1 or 2."""
+        """The program's exit status for this result: 0, 1, 2 or 5."""
+    @property
+    def reason(self) -> Optional[str]:
+        """Why the outcome is not "ok" (None for ok)."""
+    @property
+    def undefined(self) -> List[str]:
+        """The keys of the quantities without a value (NaN): never computed, or not finite."""
     def __getitem__(self, key: str) -> float: ...
     def __contains__(self, key: str) -> bool: ...
     def get(self, key: str, default: Any = None) -> Any: ...
     def keys(self) -> List[str]: ...
     @property
     def quantities(self) -> Dict[str, float]:
-        """Every reported quantity by its key ("PD", "A0PY(3)"), in report order."""
+        """Every quantity by its key ("PD", "A0PY(3)", "SY"), NaN when undefined."""
     @property
     def units(self) -> Dict[str, str]: ...
     def table(self, name: str) -> npt.NDArray[np.float32]:

@@ -288,7 +288,7 @@ TEST(CommandLine, EdgesOfNumbersAndOptionsAreRefusedWithTheReason) {
       {{"--sweep", "D=0:1:0.5", "--columns", ""}, "--columns needs at least one column name"},
       {{"--sweep", "D=0:1:0.5", "--columns="}, "--columns needs at least one column name"},
       {{"--sweep", "D=0:1:0.5", "--columns", ","}, "empty column name"},
-      {{"--sweep", "D=0:1:1e39"}, "STEP '1e39' is beyond single precision"},
+      {{"--sweep", "D=0:1:1e39"}, "STEP '1e39' is beyond the single-precision range"},
       {{""}, "the input deck name is empty"},
       {{"--sweep", "D=0:1:0.5", "--max-runs", "1000000000001"}, "from 1 to 1000000000000"},
       {{"--set", "GS=0x10"}, "'0x10' is not a number"},

@@ -109,7 +109,8 @@ TEST_F(ReferenceDocument, GroupsFollowTheReportWithUnitsAndTablesOfNineRows) {
   std::vector<std::string> keys;
   for (const auto& m : doc_.members) keys.push_back(m.first);
   const std::vector<std::string> expected = {
-      "format_version", "title", "status", "warnings", "domain_warnings", "input", "constants", "geometry",
+      "format_version", "title", "status", "exit_status", "warnings", "domain_warnings", "input",
+      "constants", "geometry",
       "wing_walls", "resultants", "vertical_loads", "heights", "coefficients", "displacement",
       "residual", "horizontal_pressure", "cover_depth", "equivalent_coefficients",
       "vertical_pressure", "zone_widths", "bottom_slab_reaction", "equilibrium"};
@@ -131,11 +132,11 @@ TEST_F(ReferenceDocument, GroupsFollowTheReportWithUnitsAndTablesOfNineRows) {
     const char* name;
     const char* unit;
   } units[] = {
-      {"input", "SITA", "DG"},           {"constants", "GS", "kN/M3"},
-      {"constants", "PHAI", "DEG"},      {"geometry", "LA", "M"},
-      {"geometry", "AP", "M2"},          {"wing_walls", "MW", "kNM"},
-      {"resultants", "PD", "kN"},        {"residual", "EQIVM", "kN/M"},
-      {"horizontal_pressure", "Y", "M"}, {"horizontal_pressure", "B1PY", "kN/M2"},
+      {"input", "SITA", "deg"},          {"constants", "GS", "kN/m3"},
+      {"constants", "PHAI", "deg"},      {"geometry", "LA", "m"},
+      {"geometry", "AP", "m2"},          {"wing_walls", "MW", "kN m"},
+      {"resultants", "PD", "kN"},        {"residual", "EQIVM", "kN/m"},
+      {"horizontal_pressure", "Y", "m"}, {"horizontal_pressure", "B1PY", "kN/m2"},
       {"displacement", "SY", "-"},
   };
   for (const auto& u : units) EXPECT_EQ(doc_[u.group][u.name]["unit"].text, u.unit) << u.name;
@@ -215,6 +216,8 @@ TEST(JsonSkewStop, InputAndGeometryUpToTheCheckAndNoResults) {
   const Json doc = parse_json(json_document(calculate_design(k)));
   EXPECT_EQ(doc["status"].text, "skew-check-stop");
   EXPECT_EQ(doc["stop"]["code"].text, "2222");
+  // The stop's reason as stored documents have it.
+  EXPECT_EQ(doc["stop"]["reason"].text, "the skew angle is too small for the culvert length: L/2 exceeds LB");
   EXPECT_EQ(as_float(doc["input"]["SITA"]["value"]), 30.0f);
   EXPECT_EQ(doc["constants"].members.size(), 7u);
   std::vector<std::string> geometry;
@@ -224,6 +227,46 @@ TEST(JsonSkewStop, InputAndGeometryUpToTheCheckAndNoResults) {
   for (const char* absent : {"wing_walls", "resultants", "displacement", "horizontal_pressure",
                              "bottom_slab_reaction", "equilibrium"}) {
     EXPECT_FALSE(doc.has(absent)) << absent;
+  }
+}
+
+// Each outcome of a calculation says its own word, exit status and reason;
+// only the skew stop has "stop", only a refusal "refusal".
+TEST(JsonOutcome, EachOutcomeHasItsWordExitStatusAndReason) {
+  Deck skew = testing::reference_deck();
+  skew.SITA = 30.0f;
+  Deck beta0 = testing::reference_deck();
+  beta0.BETA = 0.0f;
+  // D = 1e6 with MN = -10: the wheel-load levels would never end.
+  const Deck refused = std::get<Deck>(read_deck(std::string(
+      "'T'\nx\n5 3 10 .5 .5 .5 1e6 60 60 1 1 100 10 1.5 0 -10 4\n")));
+  const struct {
+    const char* name;
+    Deck deck;
+    const char* status;
+    int exit_status;
+    const char* in_reason;  // nullptr: no reason
+    bool stop, refusal;
+  } cases[] = {
+      {"ok", testing::reference_deck(), "ok", 0, nullptr, false, false},
+      {"undefined", beta0, "non-finite", 1, "not a finite number", false, false},
+      {"skew stop", skew, "skew-check-stop", 2, "skew angle", true, false},
+      {"refused", refused, "refused", 5, "MN", false, true},
+  };
+  for (const auto& c : cases) {
+    const Json doc = parse_json(json_document(calculate_design(c.deck)));
+    EXPECT_EQ(doc["format_version"].text, "2") << c.name;
+    EXPECT_EQ(doc["status"].text, c.status) << c.name;
+    EXPECT_EQ(doc["exit_status"].text, std::to_string(c.exit_status)) << c.name;
+    EXPECT_EQ(doc.has("reason"), c.in_reason != nullptr) << c.name;
+    if (c.in_reason != nullptr) {
+      EXPECT_NE(doc["reason"].text.find(c.in_reason), std::string::npos) << c.name << ": " << doc["reason"].text;
+    }
+    EXPECT_EQ(doc.has("stop"), c.stop) << c.name;
+    EXPECT_EQ(doc.has("refusal"), c.refusal) << c.name;
+    if (c.refusal) {
+      EXPECT_EQ(doc["refusal"]["reason"].text, doc["reason"].text) << c.name;
+    }
   }
 }
 
@@ -338,7 +381,7 @@ TEST(EquilibriumCheck, SpringsBalanceTheLoadsToSinglePrecision) {
     Deck k = testing::reference_deck();
     c.change(k);
     const Calculation r = calculate_design(k);
-    ASSERT_EQ(result_status(r), "ok") << c.name;
+    ASSERT_EQ(outcome_word(result_outcome(r)), "ok") << c.name;
     const EquilibriumCheck e = equilibrium_check(r.system);
     EXPECT_LT(worst(e.relative_to_row), 1e-5) << c.name;
     EXPECT_LT(worst(e.relative_to_loads), 1e-5) << c.name;

@@ -59,6 +59,13 @@ def tokens(line):
     return [(m.group(0), m.end()) for m in re.finditer(r"\S+", line)]
 
 
+# The report's unit spelling and the document's SI symbols; NX and NY are
+# slope ratios although the report prints M beside them, and PA1 and PB1, as
+# the distribution stage replaces them, are forces per metre of wall.
+SI_UNIT = {"M": "m", "DG": "deg", "DEG": "deg", "kN/M3": "kN/m3", "kN/M2": "kN/m2",
+           "kNM": "kN m", "kN/M": "kN/m", "NX": "-", "NY": "-", "PA1": "kN/m", "PB1": "kN/m"}
+
+
 def is_value_row(line):
     t = tokens(line)
     return bool(t) and all(VALUE.match(x) for x, _ in t)
@@ -155,6 +162,7 @@ def main():
         check(four_decimals(value) == shown,
               "%s: printed %s, document %r" % (label, shown, value))
         if unit is not None:
+            unit = SI_UNIT.get(name, SI_UNIT.get(unit, unit))
             check(unit == doc_unit, "%s: unit %s printed, %s in the document" % (label, unit, doc_unit))
     names = {RENAMED.get(k, k) for k in printed}
     for name in in_doc:

@@ -64,6 +64,7 @@ TEST(ReportQuantities, FollowTheReportValueForValue) {
 
   std::vector<std::string> want;
   for (const ReportQuantity& q : report_quantities()) {
+    if (!q.printed()) continue;
     // The second echo of the reaction coefficients, from the blocks.
     if (q.name == "BETAA") {
       want.push_back(four_decimals(r.d.com9.BETA.f()));
@@ -76,13 +77,30 @@ TEST(ReportQuantities, FollowTheReportValueForValue) {
 
 TEST(ReportQuantities, NamesUnitsAndGroups) {
   const auto& table = report_quantities();
-  EXPECT_EQ(table.size(), 189u);
+  // The 189 values the report prints, then the 14 words only the machine
+  // outputs carry.
+  EXPECT_EQ(table.size(), 189u + 14u);
 
   std::set<std::string> keys;
+  std::size_t printed = 0;
   for (const ReportQuantity& q : table) {
     EXPECT_TRUE(keys.insert(q.key()).second) << "duplicate " << q.key();
     EXPECT_FALSE(q.unit.empty()) << q.key();
     EXPECT_FALSE(group_name(q.group).empty()) << q.key();
+    EXPECT_FALSE(q.meaning.empty()) << q.key();
+    EXPECT_EQ(q.meaning.find('\n'), std::string_view::npos) << q.key();
+    // The report prints every value with four decimals, before the rest.
+    EXPECT_TRUE(q.decimals == 4 || q.decimals == -1) << q.key();
+    if (q.printed()) {
+      EXPECT_EQ(printed++, static_cast<std::size_t>(&q - table.data())) << q.key();
+    }
+  }
+  EXPECT_EQ(printed, 189u);
+  for (const char* name : {"SY", "LBS1", "LBS2", "LBS3", "LBS4", "AP", "APT", "APR", "HAREF",
+                           "PA1_SPRINGS", "PB1_SPRINGS", "HW1", "HW2", "PI"}) {
+    const ReportQuantity* q = find_report_quantity(name);
+    ASSERT_NE(q, nullptr) << name;
+    EXPECT_FALSE(q->printed()) << name;
   }
   // Each table column has rows 1 to 9.
   for (const char* column : {"Y", "A0PY", "A01PY", "B0PY", "A11PY", "B11PY", "A1PY", "B1PY"}) {
@@ -105,18 +123,22 @@ TEST(ReportQuantities, NamesUnitsAndGroups) {
     const char* unit;
     const char* group;
   } const spots[] = {
-      {"SITA", 0, "DG", "input"},          {"PHAI", 0, "DEG", "constants"},
-      {"GS", 0, "kN/M3", "constants"},     {"PHL", 0, "kN/M2", "input"},
-      {"NX", 0, "M", "geometry"},          {"MW", 0, "kNM", "wing walls"},
-      {"EPAL", 0, "M", "resultants"},      {"PVI", 0, "kN", "vertical loads"},
-      {"GYD", 0, "M", "heights"},          {"K1", 0, "-", "coefficients"},
+      // Units as SI symbols, as the blocks define them (NX and NY are slope
+      // ratios although the report prints them with M).
+      {"SITA", 0, "deg", "input"},         {"PHAI", 0, "deg", "constants"},
+      {"GS", 0, "kN/m3", "constants"},     {"PHL", 0, "kN/m2", "input"},
+      {"NX", 0, "-", "geometry"},          {"MW", 0, "kN m", "wing walls"},
+      {"EPAL", 0, "m", "resultants"},      {"PVI", 0, "kN", "vertical loads"},
+      {"GYD", 0, "m", "heights"},          {"K1", 0, "-", "coefficients"},
       {"SZ", 0, "-", "displacement"},      {"RSH", 0, "kN", "residual"},
-      {"EQIVM", 0, "kN/M", "residual"},    {"Y", 9, "M", "horizontal pressure"},
-      {"B1PY", 1, "kN/M2", "horizontal pressure"},
-      {"D01A", 0, "M", "cover depth"},     {"KEB1", 0, "-", "equivalent coefficients"},
+      {"EQIVM", 0, "kN/m", "residual"},    {"Y", 9, "m", "horizontal pressure"},
+      {"B1PY", 1, "kN/m2", "horizontal pressure"},
+      {"D01A", 0, "m", "cover depth"},     {"KEB1", 0, "-", "equivalent coefficients"},
       {"ALF", 0, "-", "vertical pressure"},
-      {"PV01A", 0, "kN/M2", "vertical pressure"},
-      {"BY1", 0, "M", "zone widths"},      {"QA01", 0, "kN/M2", "bottom-slab reaction"},
+      {"PV01A", 0, "kN/m2", "vertical pressure"},
+      {"BY1", 0, "m", "zone widths"},      {"QA01", 0, "kN/m2", "bottom-slab reaction"},
+      {"AP", 0, "m2", "geometry"},         {"SY", 0, "-", "displacement"},
+      {"PA1_SPRINGS", 0, "kN", "resultants"}, {"HW1", 0, "m", "constants"},
   };
   for (const auto& s : spots) {
     const ReportQuantity* q = find(s.name, s.row);

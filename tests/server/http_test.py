@@ -12,6 +12,7 @@ import contextlib
 import glob
 import json
 import os
+import select
 import signal
 import socket
 import sys
@@ -209,7 +210,12 @@ class BadRequests(unittest.TestCase):
             ("POST", "/api/calculate", {"deck": ref, "include": ["pdf"]}, 400, "unknown part \"pdf\""),
             ("POST", "/api/sweep", {"deck": ref}, 400, "\"sweeps\" needs"),
             ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:6"]}, 400, "D=0:6"),
-            ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:1:0.1"], "columns": ["NOPE"]}, 400, "NOPE"),
+            ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:1:0.1"], "columns": ["NOPE"]}, 400,
+             "\"columns\": unknown column 'NOPE'"),
+            # The server names its JSON fields, never the command line's options.
+            ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:1:1", "D=2:3:1"]}, 400,
+             "\"sweeps\": D is given twice"),
+            ("POST", "/api/sweep", {"deck": ref, "sweeps": ["X=0:1:1"]}, 400, "\"sweeps\": unknown quantity 'X'"),
             ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:10000:1"]}, 422,
              "10001 runs; the server runs at most 10000"),
             ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:100:1", "SITA=0:90:1"]}, 422,
@@ -218,6 +224,11 @@ class BadRequests(unittest.TestCase):
             # for a long time.
             ("POST", "/api/sweep", {"deck": slow, "sweeps": ["D=0:1E6:2.5E5"]}, 422,
              "the run with D=250000 would sum"),
+            # Each run within its bound, all of them together far beyond the
+            # work of one request (a few hundred thousand levels a run).
+            ("POST", "/api/sweep", {"deck": slow.replace(" 3.0 60.0", " 90000 60.0"),
+                                    "sweeps": ["B=5:104.99:0.01"]}, 422,
+             "the sweep's 10000 runs would sum about"),
             ("GET", "/nowhere", None, 404, "no such page"),
             ("GET", "/../../etc/passwd", None, 404, "no such page"),
             ("GET", "/api/calculate", None, 405, "use POST"),
@@ -240,10 +251,28 @@ class BadRequests(unittest.TestCase):
         deck = REFERENCE.replace(" 1.5 1.0 1.5 ", " 1.5 0.5 1.5 ").replace(" 3.0 60.0", " 1E6 60.0")
         status, _, body = request(self.c, "POST", "/api/calculate", {"deck": deck})
         self.assertEqual(status, 200, body)
-        self.assertEqual(json.loads(body)["status"], "refused")
+        doc = json.loads(body)
+        self.assertEqual((doc["status"], doc["exit_status"]), ("refused", 5))
+        # Its own reason, not the skew stop's.
+        self.assertNotIn("stop", doc)
+        self.assertEqual(doc["refusal"]["reason"], doc["reason"])
+        self.assertIn("NNW", doc["reason"])
         code, out, _ = PROGRAM.run(["--format", "json"], deck)
         self.assertEqual(code, 5)
         self.assertEqual(body, without_source(out))
+
+    def test_quantities_carry_meaning_decimals_and_outcomes(self):
+        status, _, body = request(self.c, "GET", "/api/quantities")
+        self.assertEqual(status, 200)
+        doc = json.loads(body)
+        results = {q["key"]: q for q in doc["results"]}
+        for key in ("SY", "LBS1", "PA1_SPRINGS", "HAREF", "PI"):
+            self.assertEqual(results[key]["decimals"], -1, key)
+        self.assertEqual((results["LA"]["unit"], results["LA"]["decimals"]), ("m", 4))
+        self.assertTrue(all(q["meaning"] for q in doc["results"]))
+        words = {o["word"]: o["exit_status"] for o in doc["outcomes"]}
+        self.assertEqual({w: words[w] for w in ("ok", "non-finite", "skew-check-stop", "refused")},
+                         {"ok": 0, "non-finite": 1, "skew-check-stop": 2, "refused": 5})
 
     def test_unreadable_decks_give_the_program_message(self):
         for name in UNREADABLE:
@@ -351,8 +380,8 @@ class Stop(unittest.TestCase):
             expected = PROGRAM.json(REFERENCE)
             # A request half sent when the signal comes: it still gets its answer.
             half = socket.create_connection((server.host, server.port), timeout=30)
-            head = ("POST /api/calculate HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n\r\n"
-                    % len(body)).encode()
+            head = ("POST /api/calculate HTTP/1.1\r\nHost: %s:%d\r\nContent-Type: application/json\r\n"
+                    "Content-Length: %d\r\n\r\n" % (server.host, server.port, len(body))).encode()
             half.sendall(head + body[:20])
             # An idle connection: closed at once.
             idle = server.connection()
@@ -415,6 +444,348 @@ class Stop(unittest.TestCase):
             idle.close()
 
 
+# A deck whose every run sums a few hundred thousand wheel-load levels (a
+# deep cover with NNW 0.5), and a sweep of it that would run for minutes.
+DEEP = REFERENCE.replace(" 1.5 1.0 1.5 ", " 1.5 0.5 1.5 ").replace(" 3.0 60.0", " 90000 60.0")
+LONG_SWEEP = {"deck": DEEP, "sweeps": ["B=5:104.99:0.01"], "columns": ["PD"]}
+# Options that let it run: only the deadline, a cancel or a stop end it.
+UNBOUNDED = ("--max-levels", "1000000000000", "--threads", "1")
+
+
+def raw_request(server, method, path, headers=(), body=b"", version="1.1", host=None,
+                close=True):
+    """The bytes of one request; Host is the server's own unless given."""
+    lines = ["%s %s HTTP/%s" % (method, path, version)]
+    if host is None:
+        host = "%s:%d" % (server.host, server.port)
+    if host is not False:
+        lines.append("Host: " + host)
+    lines += list(headers)
+    if close and version == "1.1":
+        lines.append("Connection: close")
+    if body:
+        lines.append("Content-Length: %d" % len(body))
+    return ("\r\n".join(lines) + "\r\n\r\n").encode() + body
+
+
+def exchange(server, data, timeout=30):
+    """Sends `data`, then reads the answer until the server closes."""
+    with socket.create_connection((server.host, server.port), timeout=timeout) as s:
+        s.sendall(data)
+        answer = b""
+        while True:
+            part = s.recv(65536)
+            if not part:
+                return answer
+            answer += part
+
+
+def wait_for(condition, seconds=30):
+    """Polls `condition` until it holds or `seconds` pass; whether it held."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return condition()
+
+
+class Protocol(unittest.TestCase):
+    """What the message syntax and the checks of who is asking answer."""
+
+    def test_table(self):
+        s = SERVER
+        own = "http://%s:%d" % (s.host, s.port)
+        deck = json.dumps({"deck": REFERENCE}).encode()
+        j = "Content-Type: application/json"
+        cases = [
+            # (request bytes, status, words in the answer)
+            (raw_request(s, "GET", "/", host=False), b"400", b"no Host"),
+            (raw_request(s, "GET", "/", ["Host: %s:%d" % (s.host, s.port)]), b"400", b"more than one Host"),
+            # HTTP/1.0 needs no Host.
+            (raw_request(s, "GET", "/healthz", version="1.0", host=False), b"200", b'"ok"'),
+            # A name of another machine, or one that resolves here by a trick
+            # of the resolver: the page behind it is not this server's.
+            (raw_request(s, "GET", "/", host="rebind.example:%d" % s.port), b"403", b"not this server"),
+            (raw_request(s, "GET", "/", host="127.0.0.1:1"), b"403", b"not this server"),
+            (raw_request(s, "GET", "/healthz", host="localhost:%d" % s.port), b"200", b'"ok"'),
+            (raw_request(s, "GET", "/healthz", host="LocalHost:%d" % s.port), b"200", b'"ok"'),
+            (raw_request(s, "POST", "/api/calculate", [j, "Origin: http://evil.example"], deck),
+             b"403", b"other origins"),
+            (raw_request(s, "POST", "/api/calculate", [j, "Origin: null"], deck), b"403", b"other origins"),
+            (raw_request(s, "POST", "/api/calculate", [j, "Origin: " + own], deck), b"200", b'"ok"'),
+            # What a form or a simple request of another page can send.
+            (raw_request(s, "POST", "/api/calculate", ["Content-Type: text/plain"], deck), b"415",
+             b"application/json"),
+            (raw_request(s, "POST", "/api/sweep", ["Content-Type: application/x-www-form-urlencoded"],
+                         deck), b"415", b"application/json"),
+            (raw_request(s, "POST", "/api/calculate", [], deck), b"415", b"application/json"),
+            (raw_request(s, "POST", "/api/calculate", ["Content-Type: application/json; charset=utf-8"],
+                         deck), b"200", b'"ok"'),
+            # A preflight is not granted.
+            (raw_request(s, "OPTIONS", "/api/calculate", ["Origin: http://evil.example",
+                                                          "Access-Control-Request-Method: POST"]),
+             b"403", b"other origins"),
+            (raw_request(s, "OPTIONS", "/api/calculate", ["Access-Control-Request-Method: POST"]),
+             b"405", b"use POST"),
+            (raw_request(s, "POST", "/api/calculate", [j, "Transfer-Encoding: gzip, chunked"]) +
+             b"0\r\n\r\n", b"501", b"'gzip'"),
+            (raw_request(s, "POST", "/api/calculate", [j, "Transfer-Encoding: chunked, chunked"]) +
+             b"0\r\n\r\n", b"400", b"more than once"),
+            (raw_request(s, "POST", "/api/calculate", [j, "Transfer-Encoding: chunked",
+                                                       "Transfer-Encoding: chunked"]) + b"0\r\n\r\n",
+             b"400", b"Transfer-Encoding"),
+            (raw_request(s, "GET", "/healthz"), b"200", b'{"status": "ok"}'),
+        ]
+        for data, status, words in cases:
+            with self.subTest(request=data[:120]):
+                answer = exchange(s, data)
+                self.assertTrue(answer.startswith(b"HTTP/1.1 " + status), answer[:300])
+                self.assertIn(words, answer)
+                self.assertNotIn(b"Access-Control-Allow", answer)
+        # And the server goes on answering.
+        with contextlib.closing(SERVER.connection()) as c:
+            self.assertEqual(request(c, "GET", "/api/quantities")[0], 200)
+
+    def test_head_is_get_without_the_body(self):
+        for path in ["/", "/app.js", "/style.css", "/reference.deck", "/api/quantities", "/healthz"]:
+            with self.subTest(path=path):
+                c = SERVER.connection()
+                status, headers, body = request(c, "GET", path)
+                head_status, head_headers, head_body = request(c, "HEAD", path)
+                self.assertEqual((head_status, head_body), (status, b""))
+                self.assertEqual(head_headers["Content-Length"], str(len(body)))
+                self.assertEqual(head_headers["Content-Type"], headers["Content-Type"])
+                # The connection is still in step.
+                self.assertEqual(request(c, "GET", "/healthz")[0], 200)
+                c.close()
+
+    def test_a_connection_takes_at_most_1000_requests(self):
+        with socket.create_connection((SERVER.host, SERVER.port), timeout=30) as s:
+            f = s.makefile("rb")
+            for i in range(1, 1001):
+                s.sendall(raw_request(SERVER, "GET", "/healthz", close=False))
+                head = b""
+                while not head.endswith(b"\r\n\r\n"):
+                    head += f.readline()
+                f.read(int(head.split(b"Content-Length: ")[1].split(b"\r\n")[0]))
+                self.assertEqual(b"Connection: close" in head, i == 1000, (i, head))
+            self.assertEqual(f.read(), b"")
+
+    def test_http10_keep_alive_is_echoed(self):
+        with socket.create_connection((SERVER.host, SERVER.port), timeout=30) as s:
+            for _ in range(2):
+                s.sendall(raw_request(SERVER, "GET", "/healthz", ["Connection: keep-alive"],
+                                      version="1.0", close=False))
+                answer = b""
+                while not answer.endswith(b"}\n"):
+                    answer += s.recv(65536)
+                self.assertTrue(answer.startswith(b"HTTP/1.1 200"), answer)
+                self.assertIn(b"Connection: keep-alive\r\n", answer)
+        # Without it, HTTP/1.0 closes.
+        answer = exchange(SERVER, raw_request(SERVER, "GET", "/healthz", version="1.0"))
+        self.assertIn(b"Connection: close\r\n", answer)
+
+
+class Bounds(unittest.TestCase):
+    """Work, time and memory of a request stay within their bounds."""
+
+    def test_a_request_too_slow_to_arrive_gets_408(self):
+        with Server(TRUV, "--request-timeout", "1") as server:
+            for part in [b"GET / HTTP/1.1\r\nHost: ",
+                         raw_request(server, "POST", "/api/calculate",
+                                     ["Content-Type: application/json", "Content-Length: 100"])]:
+                with self.subTest(part=part[:40]):
+                    with socket.create_connection((server.host, server.port), timeout=30) as s:
+                        s.sendall(part)
+                        answer = s.recv(65536)
+                        self.assertTrue(answer.startswith(b"HTTP/1.1 408"), answer)
+                        self.assertIn(b"Connection: close", answer)
+
+    def test_a_sweep_past_its_deadline_is_cancelled(self):
+        with Server(TRUV, "--deadline", "1", *UNBOUNDED) as server:
+            c = server.connection()
+            status, headers, body = request(c, "POST", "/api/sweep", LONG_SWEEP)
+            self.assertEqual(status, 503, body[:200])
+            self.assertEqual(headers["Retry-After"], "1")
+            self.assertIn("deadline", json.loads(body)["error"])
+            # Its one thread is free again for the next request.
+            status, _, body = request(c, "POST", "/api/calculate", {"deck": REFERENCE})
+            self.assertEqual(status, 200)
+            c.close()
+
+    def test_a_client_that_goes_away_cancels_its_sweep(self):
+        with Server(TRUV, "--log", "--deadline", "600", *UNBOUNDED) as server:
+            s = socket.create_connection((server.host, server.port), timeout=30)
+            body = json.dumps(LONG_SWEEP).encode()
+            s.sendall(raw_request(server, "POST", "/api/sweep", ["Content-Type: application/json"],
+                                  body, close=False))
+            time.sleep(0.3)
+            s.close()
+            # Cancelled between two runs, long before its ten thousand runs.
+            self.assertTrue(wait_for(lambda: b"POST /api/sweep 499 0 " in server.errors_so_far()),
+                            server.errors_so_far())
+            c = server.connection()
+            self.assertEqual(request(c, "POST", "/api/calculate", {"deck": REFERENCE})[0], 200)
+            c.close()
+
+    def test_sigterm_during_a_long_sweep_stops_within_its_deadline(self):
+        with Server(TRUV, "--deadline", "600", *UNBOUNDED) as server:
+            c = server.connection()
+            answers = []
+            t = threading.Thread(target=lambda: answers.append(
+                request(c, "POST", "/api/sweep", LONG_SWEEP)))
+            t.start()
+            time.sleep(0.5)
+            server.process.send_signal(signal.SIGTERM)
+            # The stop has two seconds; a little more for a loaded machine.
+            self.assertEqual(server.process.wait(timeout=5), 0)
+            t.join(timeout=30)
+            status, headers, body = answers[0]
+            self.assertEqual(status, 503)
+            self.assertIn("stopping", json.loads(body)["error"])
+            self.assertIn("Connection", headers)
+            c.close()
+
+    def test_a_long_table_streams_and_a_client_that_does_not_read_holds_little(self):
+        sweep = {"deck": REFERENCE, "sweeps": ["PHL=10:62.34:0.01"]}
+        expected = PROGRAM.sweep(REFERENCE, sweep["sweeps"], None)
+        self.assertGreater(len(expected), 5_000_000)
+        with contextlib.closing(SERVER.connection()) as c:
+            status, headers, body = request(c, "POST", "/api/sweep", sweep)
+            self.assertEqual(status, 200)
+            self.assertEqual(headers["Transfer-Encoding"], "chunked")
+            self.assertEqual(body, expected)
+        with Server(TRUV, "--deadline", "2") as server:
+            c = server.connection()
+            # A client that reads nothing: the table is made only as far as
+            # the server's buffer and the network's hold it, and cut off at
+            # the deadline.
+            s = socket.socket()
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            s.settimeout(30)
+            s.connect((server.host, server.port))
+            s.sendall(raw_request(server, "POST", "/api/sweep", ["Content-Type: application/json"],
+                                  json.dumps(sweep).encode()))
+            time.sleep(3)
+            # Meanwhile, and after, others are answered.
+            self.assertEqual(request(c, "GET", "/healthz")[0], 200)
+            got = b""
+            while True:
+                part = s.recv(1 << 20)
+                if not part:
+                    break
+                got += part
+            s.close()
+            self.assertTrue(got.startswith(b"HTTP/1.1 200"))
+            self.assertLess(len(got), len(expected) // 2)
+            self.assertFalse(got.endswith(b"\r\n0\r\n\r\n"))
+            c.close()
+
+    def test_a_full_queue_is_answered_503_at_once(self):
+        with Server(TRUV, "--deadline", "600", "--queue", "4", *UNBOUNDED) as server:
+            # One thread and a queue of four: the sixth sweep finds no room.
+            conns = [server.connection() for _ in range(6)]
+            for c in conns:
+                c.request("POST", "/api/sweep", body=json.dumps(LONG_SWEEP),
+                          headers={"Content-Type": "application/json"})
+            # Whichever arrived last: the only one answered at once.
+            ready, _, _ = select.select([c.sock for c in conns], [], [], 30)
+            self.assertEqual(len(ready), 1)
+            busy = next(c for c in conns if c.sock is ready[0]).getresponse()
+            self.assertEqual(busy.status, 503)
+            self.assertEqual(busy.getheader("Retry-After"), "1")
+            self.assertIn("busy", json.loads(busy.read())["error"])
+            # Reads and writes do not wait for the calculations.
+            with contextlib.closing(server.connection()) as c:
+                self.assertEqual(request(c, "GET", "/healthz")[0], 200)
+            for c in conns:
+                c.close()
+
+
+class Clients(unittest.TestCase):
+    """Slow and idle clients are shed; an honest one is answered."""
+
+    def test_slow_and_idle_clients_do_not_lock_out_an_honest_one(self):
+        with Server(TRUV, "--max-connections", "16") as server:
+            held = []
+            try:
+                # Idle keep-alive connections, and connections that send a
+                # byte of their head now and then, many more than the cap.
+                for k in range(24):
+                    s = socket.create_connection((server.host, server.port), timeout=30)
+                    if k % 2:
+                        s.sendall(raw_request(server, "GET", "/healthz", close=False))
+                        s.recv(65536)
+                    else:
+                        s.sendall(b"G")
+                    held.append(s)
+                time.sleep(1.2)
+                for s in held:
+                    with contextlib.suppress(OSError):
+                        s.sendall(b"E")
+                for _ in range(5):
+                    c = server.connection()
+                    status, _, body = request(c, "POST", "/api/calculate", {"deck": REFERENCE})
+                    self.assertEqual(status, 200, body[:200])
+                    c.close()
+            finally:
+                for s in held:
+                    s.close()
+
+    def test_out_of_descriptors_idle_connections_make_room(self):
+        # 64 descriptors: the cap comes from them, far below 512, and more
+        # idle connections wait than the server can hold.
+        with Server(TRUV, "--threads", "1", files=64) as server:
+            held = []
+            try:
+                for _ in range(100):
+                    s = socket.create_connection((server.host, server.port), timeout=30)
+                    s.sendall(raw_request(server, "GET", "/healthz", close=False))
+                    held.append(s)
+                for _ in range(5):
+                    c = server.connection()
+                    status, _, body = request(c, "POST", "/api/calculate", {"deck": REFERENCE})
+                    self.assertEqual(status, 200, body[:200])
+                    c.close()
+            finally:
+                for s in held:
+                    s.close()
+
+    def test_beyond_the_cap_the_503_is_received_whole(self):
+        # From one address at most an eighth of the connections, at least 8:
+        # eight busy with long sweeps (none to shed), and a ninth.
+        with Server(TRUV, "--max-connections", "16", "--queue", "8", "--deadline", "600",
+                    *UNBOUNDED) as server:
+            held = [socket.create_connection((server.host, server.port), timeout=30) for _ in range(8)]
+            for s in held:
+                s.sendall(raw_request(server, "POST", "/api/sweep", ["Content-Type: application/json"],
+                                      json.dumps(LONG_SWEEP).encode(), close=False))
+            time.sleep(1)
+            answer = exchange(server, raw_request(server, "GET", "/healthz"))
+            self.assertTrue(answer.startswith(b"HTTP/1.1 503"), answer)
+            self.assertIn(b"Retry-After: 1\r\n", answer)
+            self.assertTrue(answer.endswith(b"}\n"), answer)
+            for s in held:
+                s.close()
+
+    def test_access_log(self):
+        with Server(TRUV, "--log") as server:
+            c = server.connection()
+            request(c, "GET", "/healthz")
+            request(c, "POST", "/api/calculate", {"deck": 5})
+            request(c, "GET", "/nowhere")
+            c.close()
+            status, _ = server.stop()
+            lines = server.errors.decode().splitlines()
+            self.assertEqual([line.split()[:4] for line in lines],
+                             [["GET", "/healthz", "200", "17"],
+                              ["POST", "/api/calculate", "400"] + lines[1].split()[3:4],
+                              ["GET", "/nowhere", "404"] + lines[2].split()[3:4]])
+            for line in lines:
+                self.assertRegex(line, r"^\S+ \S+ \d{3} \d+ \d+$")
+
+
 class CommandLine(unittest.TestCase):
     def test_usage_errors_and_address(self):
         import subprocess
@@ -429,7 +800,11 @@ class CommandLine(unittest.TestCase):
         self.assertIn(b"--host", p.stdout)
         self.assertIn(b"serve", subprocess.run([TRUV, "--help"], capture_output=True).stdout)
         # Any other address than loopback only when asked for, and with a warning.
-        with Server(TRUV, "--host", "0.0.0.0") as server:
+        p = subprocess.run([TRUV, "serve", "--host", "0.0.0.0", "--port", "0"], capture_output=True,
+                           timeout=30)
+        self.assertEqual(p.returncode, 1)
+        self.assertIn(b"--serve-others", p.stderr)
+        with Server(TRUV, "--host", "0.0.0.0", "--serve-others") as server:
             self.assertIn("http://0.0.0.0:", server.url)
             server.stop()
             self.assertIn(b"anyone", server.errors)

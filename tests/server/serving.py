@@ -7,6 +7,7 @@ import http.client
 import json
 import os
 import re
+import resource
 import subprocess
 import tempfile
 import threading
@@ -16,9 +17,14 @@ import urllib.parse
 class Server:
     """`truv serve --port 0` on loopback, stopped with SIGTERM at the end."""
 
-    def __init__(self, truv, *args):
+    def __init__(self, truv, *args, files=None):
+        """`files`: the limit of open descriptors of the server, when given."""
+        def limit():
+            if files is not None:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (files, files))
         self.process = subprocess.Popen([truv, "serve", "--port", "0", *args],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        preexec_fn=limit)
         line = self.process.stdout.readline().decode()
         match = re.search(r"(http://[^ ]+/)", line)
         if not match:
@@ -34,7 +40,15 @@ class Server:
         self._reader.start()
 
     def _read_errors(self):
-        self.errors = self.process.stderr.read()
+        chunks = []
+        for line in iter(self.process.stderr.readline, b""):
+            chunks.append(line)
+            self._errors_so_far = b"".join(chunks)
+        self.errors = b"".join(chunks)
+
+    def errors_so_far(self):
+        """Standard error up to now, while the server runs."""
+        return getattr(self, "_errors_so_far", b"")
 
     def connection(self, timeout=30):
         return http.client.HTTPConnection(self.host, self.port, timeout=timeout)
@@ -62,7 +76,10 @@ def request(connection, method, path, body=None, headers=None):
     if isinstance(body, (dict, list)):
         body = json.dumps(body).encode()
     chunked = body is not None and not isinstance(body, (bytes, str))
-    connection.request(method, path, body=body, headers=headers or {}, encode_chunked=chunked)
+    headers = dict(headers or {})
+    if body is not None and not any(k.lower() == "content-type" for k in headers):
+        headers["Content-Type"] = "application/json"
+    connection.request(method, path, body=body, headers=headers, encode_chunked=chunked)
     response = connection.getresponse()
     return response.status, dict(response.getheaders()), response.read()
 

@@ -62,6 +62,17 @@ class Fnv1a {
 static_assert(sizeof(SpringSystem) == (36 + 6 + 6 + 2) * sizeof(Real),
               "the spring system is hashed word by word");
 
+// The outcome as the checksums were recorded: its place among the ways a
+// calculation ends (ok, skew stop, refused), not its exit status.
+std::int32_t outcome_code(Outcome o) {
+  switch (o) {
+    case Outcome::kOk: return 0;
+    case Outcome::kSkewStop: return 1;
+    case Outcome::kRefused: return 2;
+    default: return -1;  // a calculation ends in one of the three
+  }
+}
+
 // Every word of the blocks, the values held beside them, the outcome and the
 // kept spring system.
 void add_result(Fnv1a& h, const Calculation& r) {
@@ -71,7 +82,7 @@ void add_result(Fnv1a& h, const Calculation& r) {
   for (const std::uint32_t w : words) h.add_word(w);
   h.add(r.EQIVM);
   h.add(r.K1);
-  const std::int32_t outcome = static_cast<std::int32_t>(r.outcome);
+  const std::int32_t outcome = outcome_code(r.outcome);
   h.add(&outcome, sizeof outcome);
   h.add(r.system.A);
   h.add(r.system.F);
@@ -122,7 +133,7 @@ std::vector<Block> blocks_of(const Calculation& r) {
   add("COMC", &d.comc, sizeof d.comc);
   add("COMD", &d.comd, sizeof d.comd);
   add("COME", &d.come, sizeof d.come);
-  const std::int32_t outcome = static_cast<std::int32_t>(r.outcome);
+  const std::int32_t outcome = outcome_code(r.outcome);
   const std::uint32_t held[] = {r.EQIVM.bits(), r.K1.bits(), static_cast<std::uint32_t>(outcome)};
   add("EQIVM,K1,outcome", held, sizeof held);
   add("spring system", &r.system, sizeof r.system);

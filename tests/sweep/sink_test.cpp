@@ -97,10 +97,11 @@ bool same(float a, float b) {
 void expect_row(const ColumnSink& sink, std::size_t r, const Deck& deck, const Constants& constants) {
   const Result single = calculate(deck, constants);
   EXPECT_EQ(sink.status_[r], single.exit_status()) << "row " << r;
-  const bool results = single.outcome() == Outcome::kOk;
+  // The result is NaN wherever it is undefined: never computed, or not a
+  // finite number.
   for (std::size_t k = 0; k < sink.layout_.columns.size(); ++k) {
     const std::string& key = sink.layout_.columns[k];
-    const float want = results ? single[key] : std::nanf("");
+    const float want = single[key];
     EXPECT_TRUE(same(sink.values_[k][r], want))
         << "row " << r << " " << key << ": " << sink.values_[k][r] << " vs " << want;
   }
@@ -133,8 +134,12 @@ TEST(RowSink, GridRowsAreTheSingleRunsInGridOrder) {
       sink.expect_kept_promises();
       const TableLayout& layout = sink.layout_;
       EXPECT_EQ(layout.inputs, (std::vector<std::string>{"SITA", "BETA", "D"}));
-      ASSERT_EQ(layout.columns.size(), quantities().size());
-      EXPECT_EQ(layout.columns[0], quantities()[0].key());
+      // By default the quantities the report prints.
+      std::vector<std::string> printed;
+      for (const Quantity& q : quantities()) {
+        if (q.decimals >= 0) printed.push_back(q.key());
+      }
+      EXPECT_EQ(layout.columns, printed);
       EXPECT_EQ(layout.total, 20);
       // Part 2 of 3 of 20 rows: rows 6 to 12.
       EXPECT_EQ(layout.first, part == 1 ? 0 : 6);
@@ -205,12 +210,13 @@ TEST(RowSink, WrongBatchesRunNothing) {
   struct Case {
     std::vector<std::string> inputs, columns;
     std::int64_t part, parts;
+    SweepField field;
     const char* message;
   } const cases[] = {
-      {{"DEPTH"}, {}, 1, 1, "'DEPTH' is neither a deck quantity nor a constant"},
-      {{"D", "D"}, {}, 1, 1, "'D' is named twice"},
-      {{"D"}, {"NOPE"}, 1, 1, "unknown column 'NOPE'"},
-      {{"D"}, {}, 3, 2, "1 <= K <= N"},
+      {{"DEPTH"}, {}, 1, 1, SweepField::kInputs, "'DEPTH' is neither a deck quantity nor a constant"},
+      {{"D", "D"}, {}, 1, 1, SweepField::kInputs, "'D' is named twice"},
+      {{"D"}, {"NOPE"}, 1, 1, SweepField::kColumns, "unknown column 'NOPE'"},
+      {{"D"}, {}, 3, 2, SweepField::kPart, "part 3 of 2: needs 1 <= part <= parts"},
   };
   for (const Case& c : cases) {
     BatchRequest request;
@@ -223,6 +229,7 @@ TEST(RowSink, WrongBatchesRunNothing) {
     const SweepOutcome outcome = run_batch(request, sink);
     EXPECT_EQ(outcome.kind, SweepOutcome::Kind::kBadRequest) << c.message;
     EXPECT_NE(outcome.message.find(c.message), std::string::npos) << outcome.message;
+    EXPECT_EQ(outcome.field, c.field) << c.message;
     EXPECT_TRUE(sink.layout_.columns.empty()) << "started for " << c.message;
   }
 }

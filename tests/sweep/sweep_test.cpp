@@ -140,7 +140,7 @@ TEST(SweepOptions, WrongSweepsAreUsageErrors) {
       {{"d=0:1:0.1"}, "unknown quantity 'd'"},
       {{"D=zero:1:0.1"}, "FROM 'zero' is not a number"},
       {{"D=0:1:"}, "STEP '' is not a number"},
-      {{"D=0:1e39:1"}, "TO '1e39' is beyond single precision"},
+      {{"D=0:1e39:1"}, "TO '1e39' is beyond the single-precision range"},
       {{"D=0:1:0"}, "the step is 0"},
       {{"D=0:1:-0.1"}, "never gets from 0 to 1"},
       {{"SITA=60:30:10"}, "never gets from 60 to 30"},
@@ -170,7 +170,9 @@ TEST(SweepOptions, GridLargerThanTheRunLimitIsRefusedBeforeRunning) {
   EXPECT_EQ(refused.status, 64);
   EXPECT_EQ(refused.out, "");
   EXPECT_NE(refused.err.find("33 runs"), std::string::npos) << refused.err;
-  EXPECT_NE(refused.err.find("--max-runs 32"), std::string::npos) << refused.err;
+  // The command line names its option; the limit is the one given.
+  EXPECT_NE(refused.err.find("truv: --max-runs: "), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("limit is 32"), std::string::npos) << refused.err;
 
   const SweepOutput runs = sweep(grid, 1, "LA", 33);
   EXPECT_EQ(runs.status, 0) << runs.err;
@@ -189,10 +191,9 @@ Calculation single_run(const std::vector<std::string>& names, const std::vector<
   return calculate_design(c.deck, c.constants);
 }
 
+// An empty field is an undefined value.
 float parse_float(const std::string& text) {
-  if (text == "nan") return std::nanf("");
-  if (text == "inf") return INFINITY;
-  if (text == "-inf") return -INFINITY;
+  if (text.empty()) return std::nanf("");
   float v = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   EXPECT_TRUE(ec == std::errc() && end == text.data() + text.size()) << "'" << text << "'";
@@ -222,7 +223,11 @@ TEST(SweepRows, EachRowIsTheSingleRunOfItsDeck) {
   ASSERT_EQ(rows.size(), 1u + 3 * 3 * 2);
   const std::vector<ReportQuantity>& quantities = report_quantities();
   std::vector<std::string> header = {"SITA", "BETA", "PHAI", "status"};
-  for (const ReportQuantity& q : quantities) header.push_back(q.key());
+  // By default the columns the report prints.
+  std::vector<const ReportQuantity*> printed;
+  for (const ReportQuantity& q : quantities) {
+    if (q.printed()) printed.push_back(&q), header.push_back(q.key());
+  }
   ASSERT_EQ(split(rows[0], ','), header);
 
   int stops = 0, undefined = 0, ok = 0;
@@ -247,9 +252,11 @@ TEST(SweepRows, EachRowIsTheSingleRunOfItsDeck) {
     const bool finite = non_finite_quantities(single).empty();
     (finite ? ok : undefined) += 1;
     EXPECT_EQ(f[3], finite ? "ok" : "non-finite") << rows[r];
-    for (std::size_t k = 0; k < quantities.size(); ++k) {
-      const float want = quantities[k].value(single);
-      EXPECT_TRUE(same_bits(parse_float(f[4 + k]), want))
+    for (std::size_t k = 0; k < printed.size(); ++k) {
+      const float want = printed[k]->value(single);
+      // Undefined values are empty, never "nan" or "inf".
+      EXPECT_EQ(f[4 + k].empty(), !std::isfinite(want)) << header[4 + k] << ": " << f[4 + k];
+      EXPECT_TRUE(f[4 + k].empty() || same_bits(parse_float(f[4 + k]), want))
           << rows[r].substr(0, 20) << " " << header[4 + k] << ": " << f[4 + k] << " vs " << want;
     }
   }
