@@ -466,7 +466,9 @@ function showKeyFigures(doc) {
     } else {
       tr.append(current, unit);
     }
-    tr.append(el("td", { class: "what" }, f.what));
+    const what = el("td", { class: "what" });
+    what.append(el("span", {}, f.what));
+    tr.append(what);
     body.append(tr);
   });
   table.replaceChildren(el("caption", {}, "Key figures" + (pinned ? ": current against pinned (" + state.pinned.title + ")" : "")),
