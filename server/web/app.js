@@ -6,28 +6,6 @@
 // set as textContent, never parsed as HTML.
 "use strict";
 
-// The deck quantities in the order of a deck, with the words of the form
-// (used where the quantity catalogue gives no meaning).
-const DECK = [
-  ["B", "inner width of the box", "m"],
-  ["H", "inner height of the box", "m"],
-  ["L", "length of the culvert along its axis", "m"],
-  ["T1", "top slab thickness", "m"],
-  ["T2", "bottom slab thickness", "m"],
-  ["T3", "side-wall thickness", "m"],
-  ["D", "earth cover over the box", "m"],
-  ["SITA", "skew angle", "deg"],
-  ["WSITA", "wing-wall angle", "deg"],
-  ["BETA0", "reaction coefficient of the bottom slab", "-"],
-  ["BETA", "reaction coefficient of the side walls", "-"],
-  ["PL", "wheel load", "kN"],
-  ["PHL", "horizontal surcharge pressure", "kN/m2"],
-  ["NN", "slope ratio of the embankment", "-"],
-  ["NNW", "slope ratio used for the wing walls", "-"],
-  ["MN", "slope ratio in front of the wing walls", "-"],
-  ["LW", "wing-wall length (negative: the default)", "m"],
-];
-
 // The design's governing figures, shown first.  A [group, name] pair is one
 // figure of the JSON document; a table name stands for its largest value.
 const KEY_FIGURES = [
@@ -46,7 +24,6 @@ const MORE_GROUPS = [
   ["equivalent_coefficients", "Equivalent coefficients"], ["vertical_pressure", "Vertical pressure"],
   ["zone_widths", "Zone widths"],
 ];
-const DEFAULT_DECIMALS = 4;
 
 const $ = (id) => document.getElementById(id);
 const el = (tag, attrs = {}, text) => {
@@ -64,9 +41,11 @@ const svgEl = (tag, attrs = {}, text) => {
 };
 
 const state = {
+  deck: [],        // the names of the deck quantities, in the order of a deck
   constants: [],   // [{name, meaning, unit, value}]
-  results: [],     // [{key, name, row, unit, group, meaning?, decimals?}]
+  results: [],     // [{key, name, row, unit, group, meaning, decimals}]
   catalogue: new Map(),  // name (and key) -> its catalogue entry
+  outcomes: new Map(),   // outcome word -> {word, exit_status, reason}
   doc: null,       // the last JSON document, which matches the form unless `stale`
   stale: null,     // why the figures shown no longer match the form, or null
   sequence: 0,     // of calculations asked for; older answers are dropped
@@ -82,26 +61,22 @@ function setStatus(text) { $("status").textContent = text; }
 
 // ---- the quantity catalogue ----
 
+// The words and units come from the server's one catalogue; the page adds
+// none of its own.
 function entry(name) { return state.catalogue.get(name) || null; }
+function constant(name) { return state.constants.find((c) => c.name === name) || null; }
 function meaningOf(name) {
-  const q = entry(name);
-  if (q && q.meaning) return q.meaning;
-  const d = DECK.find((x) => x[0] === name);
-  if (d) return d[1];
-  const c = state.constants.find((x) => x.name === name);
-  return c && c.meaning ? c.meaning : "";
+  const q = entry(name) || constant(name);
+  return q && q.meaning ? q.meaning : "";
 }
+// The decimals the report prints a quantity with; null for one it leaves out.
 function decimalsOf(name) {
   const q = entry(name);
-  return q && Number.isInteger(q.decimals) ? q.decimals : DEFAULT_DECIMALS;
+  return q && Number.isInteger(q.decimals) && q.decimals >= 0 ? q.decimals : null;
 }
 function unitOf(name) {
-  const q = entry(name);
-  if (q) return q.unit;
-  const d = DECK.find((x) => x[0] === name);
-  if (d) return d[2];
-  const c = state.constants.find((x) => x.name === name);
-  return c ? c.unit : "";
+  const q = entry(name) || constant(name);
+  return q ? q.unit : "";
 }
 // The form's words for a quantity, as its label shows them.
 function labelOf(name) {
@@ -194,7 +169,7 @@ function field(container, id, name, meaning, unit) {
 
 function buildForm() {
   const values = $("deck-values");
-  for (const [name, , unit] of DECK) field(values, "f-" + name, name, meaningOf(name), unitOf(name) || unit);
+  for (const name of state.deck) field(values, "f-" + name, name, meaningOf(name), unitOf(name));
   const constants = $("constants");
   for (const c of state.constants) field(constants, "c-" + c.name, c.name, c.meaning, c.unit);
   $("deck-form").addEventListener("input", () => {
@@ -208,7 +183,7 @@ function buildForm() {
 // program rounds them from their digits.
 function formRequest() {
   const values = {};
-  for (const [name] of DECK) {
+  for (const name of state.deck) {
     const text = $("f-" + name).value.trim();
     if (text !== "") values[name] = text;
   }
@@ -238,7 +213,7 @@ function markConstants() {
 
 function fillForm(title, values, constants) {
   $("f-title").value = title;
-  for (const [name] of DECK) $("f-" + name).value = name in values ? String(values[name]) : "";
+  for (const name of state.deck) $("f-" + name).value = name in values ? String(values[name]) : "";
   for (const c of state.constants) {
     $("c-" + c.name).value = String(constants && c.name in constants ? constants[c.name] : c.value);
   }
@@ -322,25 +297,32 @@ async function calculateNow() {
   return true;
 }
 
-// The outcome in words, and the warnings, beside the figures.
+// The outcome in words beside the figures: its word and exit status, the
+// reason the document gives (the catalogue's when it gives none) and, for a
+// skew stop, the line the report ends with.
 function showOutcome(doc) {
   let text = "";
   if (doc.status !== "ok") {
-    const reason = doc.reason || (doc.stop ? "STOP " + doc.stop.code + ": " + doc.stop.reason : "") ||
-      doc.warning_text || "";
-    text = "Status " + doc.status + (typeof doc.exit_status === "number" ? " (exit status " + doc.exit_status + ")" : "") +
-      (reason ? ": " + reason : "");
+    const o = state.outcomes.get(doc.status);
+    const exit = typeof doc.exit_status === "number" ? doc.exit_status : o ? o.exit_status : null;
+    const reasons = [doc.reason || (o ? o.reason : "")];
+    if (doc.stop) reasons.push("the report ends with STOP " + doc.stop.code + ": " + doc.stop.reason);
+    text = "Status " + doc.status + (exit !== null ? " (exit status " + exit + ")" : "") + ": " +
+      reasons.filter((r) => r).join("; ");
   }
-  const warnings = Array.isArray(doc.warnings) ? doc.warnings.map(String) : [];
-  // Conditions of the method the deck fails are always shown; not-finite
-  // figures are already marked in the tables and named by the reason.
   const domain = Array.isArray(doc.domain_warnings) ? doc.domain_warnings.map((w) => String(w.reason)) : [];
-  const names = warnings.filter((w) => !domain.includes(w));
-  const shown = state.deckWarnings.concat(doc.status === "non-finite" && !doc.reason ? [] : names, domain);
+  // "warnings" names the values that are null (the tables mark each of
+  // them, and a reason, where there is one, names them already), then the
+  // conditions of the method the deck fails: those are always shown, as is
+  // what reading the opened deck said.
+  const nulls = Array.isArray(doc.warnings) && !doc.reason
+    ? doc.warnings.map(String).filter((w) => !domain.includes(w)) : [];
+  const items = state.deckWarnings.concat(domain).map((w) => el("li", {}, "warning: " + w));
+  if (nulls.length) items.push(el("li", {}, "not a finite number: " + nulls.join(", ")));
   $("outcome-text").textContent = text;
   $("outcome-text").hidden = text === "";
-  $("warnings").replaceChildren(...shown.map((w) => el("li", {}, "warning: " + w)));
-  $("outcome").hidden = text === "" && shown.length === 0;
+  $("warnings").replaceChildren(...items);
+  $("outcome").hidden = text === "" && items.length === 0;
 }
 
 function show(doc) {
@@ -373,9 +355,15 @@ function valueCell(value, key, name) {
   if (value === null) {
     return el("td", { class: "num undefined", "data-key": key, title: "not a finite number" }, "undefined");
   }
-  const text = fixed(value, decimalsOf(name));
+  const decimals = decimalsOf(name);
   const td = el("td", { class: "num", "data-key": key, "data-value": String(value),
-    title: key + " = " + String(value) + " (full value; click to copy)" });
+    title: key + " = " + String(value) + (decimals === null ? " (not in the report" : " (full value") + "; click to copy)" });
+  // A figure the report leaves out has no printed precision: its full value.
+  return aligned(td, decimals === null ? String(value) : fixed(value, decimals));
+}
+
+// A number split at its point, so that a column of them lines up on it.
+function aligned(td, text) {
   const dot = text.indexOf(".");
   td.append(el("span", { class: "i" }, dot < 0 ? text : text.slice(0, dot)),
     el("span", { class: "f" }, dot < 0 ? "" : text.slice(dot)));
@@ -455,9 +443,7 @@ function differenceCells(name, key, pinned, current) {
   if (diff === null) return [el("td", { class: "num", "data-diff": key }, "—"), el("td", { class: "num", "data-percent": key }, "—")];
   const decimals = decimalsOf(name);
   const d = el("td", { class: "num", "data-diff": key, title: "current − pinned = " + String(diff.d) });
-  const dt = (diff.d > 0 ? "+" : "") + fixedDouble(diff.d, decimals);
-  const dot = dt.indexOf(".");
-  d.append(el("span", { class: "i" }, dot < 0 ? dt : dt.slice(0, dot)), el("span", { class: "f" }, dot < 0 ? "" : dt.slice(dot)));
+  aligned(d, (diff.d > 0 ? "+" : "") + (decimals === null ? String(Math.fround(diff.d)) : fixedDouble(diff.d, decimals)));
   const p = el("td", { class: "num", "data-percent": key },
     diff.percent === null ? "—" : (diff.percent > 0 ? "+" : "") + diff.percent.toFixed(2) + " %");
   return [d, p];
@@ -487,7 +473,9 @@ function showKeyFigures(doc) {
     } else {
       tr.append(current, unit);
     }
-    tr.append(el("td", { class: "what" }, f.what));
+    const what = el("td", { class: "what" });
+    what.append(el("span", {}, f.what));
+    tr.append(what);
     body.append(tr);
   });
   table.replaceChildren(el("caption", {}, "Key figures" + (pinned ? ": current against pinned (" + state.pinned.title + ")" : "")),
@@ -611,7 +599,7 @@ function caseOfPage() {
 }
 
 function openCase(data, source) {
-  const known = new Set(DECK.map((d) => d[0]));
+  const known = new Set(state.deck);
   const constants = new Set(state.constants.map((c) => c.name));
   const bad = (why) => { throw new Error(source + ": " + why); };
   if (data === null || typeof data !== "object" || data.format !== CASE_FORMAT) bad("not a case file of this page");
@@ -669,7 +657,7 @@ async function loadDeckText(text, source) {
     state.deckWarnings = (Array.isArray(deck.warnings) ? deck.warnings : [])
       .map((w) => String(w).replace(/^deck:/, source + ":"));
     const values = {};
-    for (const [name] of DECK) values[name] = deck.values[name] === null ? "" : deck.values[name];
+    for (const name of state.deck) values[name] = deck.values[name] === null ? "" : deck.values[name];
     // A deck holds no constants: it is the design with the built-in ones.
     fillForm(deck.title, values, null);
   }
@@ -897,7 +885,7 @@ function showChosen() {
 
 function setupSweep() {
   for (const div of document.querySelectorAll("div.axis")) buildAxis(div);
-  const names = DECK.map((d) => d[0]).concat(state.constants.map((c) => c.name));
+  const names = state.deck.concat(state.constants.map((c) => c.name));
   for (const id of ["sx-name", "sy-name"]) {
     const select = $(id);
     if (id === "sy-name") select.append(el("option", { value: "" }, "(none)"));
@@ -1146,8 +1134,10 @@ function chart(table, x, series, column) {
 async function start() {
   try {
     const meta = await (await fetch("/api/quantities")).json();
+    state.deck = meta.deck;
     state.constants = meta.constants;
     state.results = meta.results;
+    for (const o of meta.outcomes) state.outcomes.set(o.word, o);
     for (const q of meta.results) {
       if (!state.catalogue.has(q.name)) state.catalogue.set(q.name, q);
       state.catalogue.set(q.key, q);

@@ -174,10 +174,16 @@ class Browser(unittest.TestCase):
         """The figures shown are the report's, as it prints them."""
         fields = report_fields(PROGRAM.report(deck, sets))
         self.assertIn("PD", fields)
-        self.wait(lambda: self.cell("#key-figures td[data-key='PD']") == fields["PD"] and
-                  not self.by_id("stale").is_displayed(), "PD = " + fields["PD"])
-        for key in ["PV", "RSH", "EQIVM", "PWAX", "PWAY", "PWBX", "PWBY", "MW", "DX", "DY", "DZ"]:
-            self.assertEqual(self.cell("#key-figures td[data-key='%s']" % key), fields[key], key)
+        # Every key figure is waited for: an answer still on its way may
+        # share PD with the figures shown.
+        keys = ["PD", "PV", "RSH", "EQIVM", "PWAX", "PWAY", "PWBX", "PWBY", "MW", "DX", "DY", "DZ"]
+        key_figures = lambda: [self.cell("#key-figures td[data-key='%s']" % key) for key in keys]
+        try:
+            self.wait(lambda: key_figures() == [fields[key] for key in keys] and
+                      not self.by_id("stale").is_displayed(), "PD = " + fields["PD"])
+        except Exception:
+            self.assertEqual(list(zip(keys, key_figures())), [(key, fields[key]) for key in keys])
+            raise
         shown = self.js("return [...document.querySelectorAll("
                         "'#main-results td[data-key], #more-results td[data-key], #pressure-table td[data-key]')]"
                         ".map(c => [c.dataset.key, c.textContent]);")
@@ -230,6 +236,21 @@ class Desk(Browser):
         self.expect_program_figures(REFERENCE)
         # The report's own precision: NY is 3.0000 and HB11 5.1547, not 2.9999957.
         self.assertEqual(self.figure("geometry", "NY"), "3.0000")
+        # A figure the report leaves out has no printed precision: the
+        # document's value in full.
+        doc = json.loads(PROGRAM.json(REFERENCE))
+        for group, key in [("geometry", "LBS1"), ("geometry", "AP"), ("resultants", "PA1_SPRINGS")]:
+            self.assertEqual(self.figure(group, key), str(doc[group][key]["value"]), key)
+        # The form's words and units are the catalogue's, without a second
+        # "input" where the group says it already.
+        catalogue = {q["key"]: q for q in self.js(
+            "return fetch('/api/quantities').then(r => r.json()).then(m => m.results);")}
+        for name in ["B", "D", "SITA", "PHL", "NN"]:
+            label = self.driver.find_element("css selector", "label[for='f-%s']" % name).text
+            self.assertEqual(label, "%s %s (%s)" % (name, catalogue[name]["meaning"], catalogue[name]["unit"]))
+            self.assertNotIn("(input)", label)
+        self.assertEqual(self.driver.find_element("css selector", "label[for='f-SITA']").text,
+                         "SITA skew angle of the culvert (deg)")
         # The main figures above the fold, beside the inputs.
         for key in ["PD", "PV", "RSH", "PWAX", "PWBY", "DZ"]:
             r = self.js("return document.querySelector(\"#key-figures td[data-key='%s']\").getBoundingClientRect();" % key)
@@ -261,12 +282,12 @@ class Desk(Browser):
         self.type_into("f-D", "4,5")
         self.wait(lambda: self.by_id("stale").is_displayed(), "the stale mark")
         stale = self.by_id("stale").text
-        self.assertIn("Not recalculated: D (earth cover over the box)", stale)
+        self.assertIn("Not recalculated: D (earth cover over the top slab)", stale)
         self.assertIn("'4,5' is not a number", stale)
         self.assertNotIn("values.", stale)
         self.assertIn("stale", self.by_id("results").get_attribute("class"))
         self.assertEqual(self.by_id("f-D").get_attribute("aria-invalid"), "true")
-        self.assertIn("D (earth cover over the box)", self.by_id("f-D-message").text)
+        self.assertIn("D (earth cover over the top slab)", self.by_id("f-D-message").text)
         self.assertFalse(self.by_id("pin").is_enabled())
         self.axe_clean("error")
         # Still marked a while later: nothing recalculates the old values over it.
@@ -281,7 +302,10 @@ class Desk(Browser):
         doc = json.loads(PROGRAM.json(deck_with(D="4.5", SITA="30")))
         self.wait(lambda: self.by_id("outcome").is_displayed() and "STOP 2222" in self.by_id("outcome").text,
                   "the skew stop")
-        self.assertIn(doc["stop"]["reason"], self.by_id("outcome").text)
+        outcome = self.by_id("outcome").text
+        self.assertIn("skew-check-stop (exit status 2)", outcome)
+        self.assertIn(doc["stop"]["reason"], outcome)
+        self.assertIn(doc["reason"], outcome)
         # A skew beyond the square crossing: figures, and the program's warning beside them.
         self.type_into("f-SITA", "120")
         doc = json.loads(PROGRAM.json(deck_with(D="4.5", SITA="120")))
@@ -292,6 +316,30 @@ class Desk(Browser):
         self.type_into("f-SITA", "60")
         self.wait(lambda: "SITA = 120" not in self.by_id("warnings").text, "the warning to go")
         self.expect_program_figures(deck_with(D="4.5"))
+        self.assertFalse(self.by_id("outcome").is_displayed())
+        # A refused deck, with its own reason and not the skew stop's.
+        self.type_into("f-D", "1E6")
+        self.type_into("f-NNW", "0.5")
+        doc = json.loads(PROGRAM.json(deck_with(D="1E6", NNW="0.5")))
+        self.assertEqual(doc["status"], "refused")
+        self.wait(lambda: self.by_id("outcome").is_displayed() and "refused" in self.by_id("outcome").text,
+                  "the refusal")
+        outcome = self.by_id("outcome").text
+        self.assertIn("refused (exit status 5)", outcome)
+        self.assertIn(doc["reason"], outcome)
+        self.assertNotIn("STOP", outcome)
+        self.assertEqual(self.cell("#key-figures td[data-key='PD']"), "—")
+        # Figures that are not finite numbers: named by the reason, marked in the tables.
+        self.type_into("f-NNW", "1")
+        self.type_into("f-D", "3")
+        self.type_into("f-BETA0", "0")
+        doc = json.loads(PROGRAM.json(deck_with(BETA0="0")))
+        self.wait(lambda: self.by_id("outcome").is_displayed() and "non-finite" in self.by_id("outcome").text,
+                  "the non-finite figures")
+        self.assertIn("non-finite (exit status 1): " + doc["reason"], self.by_id("outcome").text)
+        self.assertEqual(self.figure("resultants", "PA1"), "undefined")
+        self.type_into("f-BETA0", "1")
+        self.expect_program_figures(REFERENCE)
 
     def test_3_a_deck_that_cannot_be_read_keeps_its_error(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -302,7 +350,7 @@ class Desk(Browser):
             self.wait(lambda: self.by_id("deck-error").is_displayed(), "the deck's error")
             text = self.by_id("deck-error").text
             self.assertIn("typo.deck, line 3, column", text)
-            self.assertIn("SITA (skew angle)", text)
+            self.assertIn("SITA (skew angle of the culvert)", text)
             self.assertIn("'6O' is not a number", text)
             # The form was not touched, so its figures stay current, and the
             # error stays on screen.
@@ -402,12 +450,13 @@ class Desk(Browser):
         for id_, text in [("sx-from", "0"), ("sx-to", "6"), ("sx-step", "1.5"),
                           ("sy-from", "45"), ("sy-to", "90"), ("sy-step", "15")]:
             self.type_into(id_, text)
-        # The picker: search, and only matching results remain.
+        # The picker: search, and only matching results remain (by name, and
+        # by meaning: EQIVM is "RSH per metre ...").
         self.js("for (const b of document.querySelectorAll('#sweep-columns input')) b.checked = false;")
         self.type_into("column-search", "RSH")
         visible = self.js("return [...document.querySelectorAll('#sweep-columns label')]"
                           ".filter(l => !l.hidden).map(l => l.querySelector('input').value);")
-        self.assertEqual(visible, ["RSH"])
+        self.assertEqual(visible, ["RSH", "EQIVM"])
         self.click("col-RSH")
         self.type_into("column-search", "PD")
         self.click("col-PD")
