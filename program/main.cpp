@@ -189,9 +189,8 @@ int main(int argc, char** argv) {
     return status(ExitStatus::kSkewStop);
   }
   const std::string warning = result.warning();
-  if (!warning.empty()) {
-    complain(warning);
-    return status(ExitStatus::kNonFinite);
-  }
-  return status(ExitStatus::kOk);
+  if (!warning.empty()) complain(warning);
+  // 1 for results that are not finite numbers, 7 for a deck outside the
+  // method (its warnings are above), else 0.
+  return status(result.exit_status());
 }

@@ -86,13 +86,15 @@ const Quantity* find_quantity(std::string_view key);
 class Result {
  public:
   // kOk, kNonFinite (a quantity is not a finite number; the program then
-  // exits with status 1), kSkewStop or kRefused (a deck whose wheel-load
-  // levels would never end).  Its word, exit status and reason are in
-  // kOutcomes.
+  // exits with status 1), kOutsideDomain (the figures are all there, but
+  // the deck fails a condition of the method: see warnings()), kSkewStop or
+  // kRefused (a deck whose wheel-load levels would never end).  Its word,
+  // exit status and reason are in kOutcomes.
   Outcome outcome() const;
-  // The outcome's word: "ok", "non-finite", "skew-check-stop", "refused".
+  // The outcome's word: "ok", "non-finite", "outside-domain",
+  // "skew-check-stop", "refused".
   std::string_view status() const;
-  // The program's exit status for this result: 0, 1, 2 or 5.
+  // The program's exit status for this result: 0, 1, 7, 2 or 5.
   ExitStatus exit_status() const;
   // Why the outcome is not ok, with the figures that decided it; empty for ok.
   std::string reason() const;

@@ -149,7 +149,8 @@ def sweep(deck: Deck,
 
     The columns are the CSV's: the swept values, ``status`` (a pandas
     Categorical of the outcome words ``"ok"``, ``"non-finite"``,
-    ``"skew-check-stop"``, ``"refused"``) and the results, all float32;
+    ``"outside-domain"``, ``"skew-check-stop"``, ``"refused"``) and the
+    results, all float32;
     an undefined result (never computed after a stop, or not finite) is
     NaN, as it is empty in the CSV.  A name that comes twice (a swept deck
     quantity is also a report column) gets ``.1`` the second time, as
@@ -186,7 +187,8 @@ def _part(part) -> Tuple[int, int]:
 
 # The words a sweep row can end with, by exit status: the calculation's own
 # outcomes, as the CSV's status column writes them.
-_ROW_OUTCOMES = [o for o in OUTCOMES if o.word in ("ok", "non-finite", "skew-check-stop", "refused")]
+_ROW_OUTCOMES = [o for o in OUTCOMES
+                 if o.word in ("ok", "non-finite", "outside-domain", "skew-check-stop", "refused")]
 _STATUS = np.array([""] * 256, dtype=object)
 for _o in _ROW_OUTCOMES:
     _STATUS[_o.exit_status] = _o.word

@@ -89,5 +89,51 @@ TEST(DomainWarnings, TheTitleBlockSaysWhetherTheDeckIsOutsideTheMethod) {
   }
 }
 
+// Scripts tell a deck outside the method by its exit status, 7, and its
+// outcome word; results that are not finite numbers keep their 1, and
+// values left over only doubt the reading.
+TEST(DomainWarnings, ExitStatusAndOutcomeWord) {
+  const struct {
+    const char* values;
+    int status;
+    const char* word;
+  } cases[] = {
+      {"5 3 10 .5 .5 .5 3 60 60 1 1 100 10 1.5 1 1.5 4", 0, "ok"},
+      {"5 3 10 .5 .5 .5 3 120 60 1 1 100 10 1.5 1 1.5 4", 7, "outside-domain"},
+      {"5 3 10 .5 .5 .5 -1 60 60 1 1 100 10 1.5 1 1.5 4", 7, "outside-domain"},
+      {"5 3 10 .5 .5 .5 3 60 60 1 1 100 10 1.5 1 1.5 12", 7, "outside-domain"},
+      {"5 3 10 .5 .5 .5 3 60 60 1 1 100 10 1.5 1 1,5 4", 0, "ok"},
+      {"5 3 10 .5 .5 .5 3 60 60 1 0 100 10 1.5 1 1.5 4", 1, "non-finite"},
+      {"5 3 10 .5 .5 .5 3 0 60 1 1 100 10 1.5 1 1.5 4", 2, "skew-check-stop"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("'X'\nx\n") + c.values + "\n";
+    const auto report = run_truv({}, text);
+    const auto json = run_truv({"--format", "json"}, text);
+    EXPECT_EQ(report.status, c.status) << c.values << "\n" << report.err;
+    EXPECT_EQ(json.status, c.status) << c.values;
+    const testing::Json doc = testing::parse_json(json.out);
+    EXPECT_EQ(doc["status"].text, c.word) << c.values;
+    EXPECT_EQ(doc["exit_status"].text, std::to_string(c.status)) << c.values;
+  }
+}
+
+// A sweep's status column names the rows outside the method, whose figures
+// are written all the same: beyond the 8 m cap they repeat those at 8 m.
+TEST(DomainWarnings, SweepRowsOutsideTheMethodKeepTheirFigures) {
+  const auto r = run_truv({"--sweep", "LW=7:9:1", "--columns", "LW,PWAX"},
+                          "'X'\nx\n5 3 10 .5 .5 .5 3 60 60 1 1 100 10 1.5 1 1.5 4\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(r.out.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  EXPECT_EQ(lines[0], "LW,status,LW,PWAX");
+  EXPECT_EQ(lines[1].rfind("7,ok,7,", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("8,ok,8,", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3], "9,outside-domain,8," + lines[2].substr(lines[2].rfind(',') + 1));
+}
+
 }  // namespace
 }  // namespace truv

@@ -381,7 +381,10 @@ TEST(EquilibriumCheck, SpringsBalanceTheLoadsToSinglePrecision) {
     Deck k = testing::reference_deck();
     c.change(k);
     const Calculation r = calculate_design(k);
-    ASSERT_EQ(outcome_word(result_outcome(r)), "ok") << c.name;
+    // Every stage ran and every figure is a number (LW 12 is outside the
+    // method, but its figures are there all the same).
+    ASSERT_EQ(r.outcome, Outcome::kOk) << c.name;
+    ASSERT_TRUE(all_finite(r)) << c.name;
     const EquilibriumCheck e = equilibrium_check(r.system);
     EXPECT_LT(worst(e.relative_to_row), 1e-5) << c.name;
     EXPECT_LT(worst(e.relative_to_loads), 1e-5) << c.name;
