@@ -77,9 +77,9 @@ std::string stop_reason(const Calculation& r) {
   };
   const Design& d = r.d;
   return "the skew angle SITA = " + figure(d.com1.SITA.f()) +
-         " DG is too small for the culvert length: the short side wall LB = " +
-         figure(d.com3.LB.f()) + " M is shorter than half the length, L/2 = " +
-         figure(static_cast<float>(d.com2.L.f() / 2.0)) + " M";
+         " deg is too small for the culvert length: the short side wall LB = " +
+         figure(d.com3.LB.f()) + " m is shorter than half the length, L/2 = " +
+         figure(static_cast<float>(d.com2.L.f() / 2.0)) + " m";
 }
 
 std::string outcome_reason(const Calculation& r) {

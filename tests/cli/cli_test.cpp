@@ -82,8 +82,8 @@ TEST(SkewStop, WritesTwoLinesAndTheStopTextAndExitsWith2) {
   EXPECT_EQ(r.out, "  \n # SKEW ANGLE GA CHIISAI(SIDPRES) \n");
   // Before the stop text, one line with the reason and its figures.
   EXPECT_EQ(r.err,
-            "truv: the skew angle SITA = 30.0000 DG is too small for the culvert length: the "
-            "short side wall LB = 4.8038 M is shorter than half the length, L/2 = 5.0000 M\n"
+            "truv: the skew angle SITA = 30.0000 deg is too small for the culvert length: the "
+            "short side wall LB = 4.8038 m is shorter than half the length, L/2 = 5.0000 m\n"
             "\nSTOP 2222\n");
 }
 
