@@ -504,9 +504,9 @@ is made in the x87 extended precision.)")
 
   py::class_<truv::Result>(m, "Result", "The results of one calculation.")
       .def_property_readonly("outcome", [](const truv::Result& r) { return std::string(r.status()); },
-                             "\"ok\", \"non-finite\", \"skew-check-stop\" or \"refused\".")
+                             "\"ok\", \"non-finite\", \"outside-domain\", \"skew-check-stop\" or \"refused\".")
       .def_property_readonly("exit_status", [](const truv::Result& r) { return static_cast<int>(r.exit_status()); },
-                             "The program's exit status for this result: 0, 1, 2 or 5.")
+                             "The program's exit status for this result: 0, 1, 2, 5 or 7.")
       .def_property_readonly("reason", [](const truv::Result& r) {
         const std::string why = r.reason();
         return why.empty() ? py::object(py::none()) : py::object(py::str(why));

@@ -80,10 +80,10 @@ class Result:
     """The results of one calculation."""
     @property
     def outcome(self) -> str:
-        """"ok", "non-finite", "skew-check-stop" or "refused"."""
+        """"ok", "non-finite", "outside-domain", "skew-check-stop" or "refused"."""
     @property
     def exit_status(self) -> int:
-        """The program's exit status for this result: 0, 1, 2 or 5."""
+        """The program's exit status for this result: 0, 1, 2, 5 or 7."""
     @property
     def reason(self) -> Optional[str]:
         """Why the outcome is not "ok" (None for ok)."""
