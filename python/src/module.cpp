@@ -255,6 +255,12 @@ py::dict quantity_dict(const py::object& self) {
   return d;
 }
 
+py::dict copy_of(const py::dict& d) {
+  PyObject* copy = PyDict_Copy(d.ptr());
+  if (copy == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::dict>(copy);
+}
+
 // A few figures that tell one result from another at a glance.
 std::string result_repr(const truv::Result& r) {
   std::string text = "<truv.Result " + std::string(py::repr(text_of(truv::title_text(r.deck())))) + ": " +
@@ -279,13 +285,16 @@ truv::SweepAxis axis_of(const std::string& name, py::handle values) {
         py::reinterpret_borrow<py::array>(values).dtype().is(py::dtype::of<float>())) {
       // Single-precision values are taken as they are.
       const auto a = py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(values);
-      if (a.ndim() != 1) throw py::value_error("sweep " + name + ": the values must be one-dimensional");
+      if (a.ndim() != 1) throw py::value_error("axes: " + name + ": the values must be one-dimensional");
       list.assign(a.data(), a.data() + a.size());
+      for (const float v : list) {
+        if (!std::isfinite(v)) throw py::value_error("axes: " + name + ": " + shortest(v) + " is not a finite number");
+      }
     } else {
       if (py::isinstance<py::array>(values) && py::reinterpret_borrow<py::array>(values).ndim() != 1) {
-        throw py::value_error("sweep " + name + ": the values must be one-dimensional");
+        throw py::value_error("axes: " + name + ": the values must be one-dimensional");
       }
-      for (const py::handle v : py::iter(values)) list.push_back(to_single(v, "sweep " + name));
+      for (const py::handle v : py::iter(values)) list.push_back(to_single(v, "axes: " + name));
     }
     axis = truv::SweepAxis::of_values(name, std::move(list));
   }
@@ -759,9 +768,9 @@ rows and raises truv.Cancelled.  A token that was cancelled stays so.)")
            "(key, value) for every quantity, in report order.")
       .def("values", [](const py::object& self) { return py::list(quantity_dict(self).attr("values")()); },
            "Every quantity's value, in report order.")
-      .def_property_readonly("quantities", [](const py::object& self) { return py::dict(quantity_dict(self)); },
+      .def_property_readonly("quantities", [](const py::object& self) { return copy_of(quantity_dict(self)); },
                              "Every reported quantity by its key, in report order (a new dict each time).")
-      .def("to_dict", [](const py::object& self) { return py::dict(quantity_dict(self)); },
+      .def("to_dict", [](const py::object& self) { return copy_of(quantity_dict(self)); },
            "Every quantity by its key, in report order, as a new dict.")
       .def("to_series", [](const py::object& self) {
         const truv::Result& r = self.cast<const truv::Result&>();
@@ -789,7 +798,7 @@ rows and raises truv.Cancelled.  A token that was cancelled stays so.)")
       .def("__reduce__", [](const truv::Result& r) {
         // The calculation is pure: the deck and the constants bring the
         // same result back anywhere.
-        return py::make_tuple(py::module_::import("truv._truv").attr("calculate"),
+        return py::make_tuple(py::module_::import("truv").attr("_result_of"),
                               py::make_tuple(r.deck(), constants_dict(r.constants())));
       })
       .def("__copy__", [](const py::object& self) { return self; })

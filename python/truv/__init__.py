@@ -7,8 +7,8 @@ with wing walls, for Python.
     >>> r.outcome, r["RSH"] == r.quantities["RSH"]
     ('ok', True)
     >>> frame = truv.sweep(deck, {"SITA": [60, 75, 90], "D": "0:6:0.5"}, columns=["PD", "RSH"])
-    >>> frame.shape, frame.attrs["units"]["PD"]
-    ((39, 5), 'kN/m2')
+    >>> frame.shape, frame.attrs["units"]["D"]
+    ((39, 5), 'm')
     >>> study = truv.run(frame[["SITA", "D"]], base=deck, columns=["PD", "RSH"])
     >>> bool((study["PD"].values == frame["PD"].values).all())
     True
@@ -144,6 +144,11 @@ def calculate(deck: Deck, **constants: float) -> Result:
     replaced as the program's ``--set`` does (each value rounded to single
     precision as the program reads it).  Raises ValueError for an unknown
     constant or a value that is not a finite single-precision number."""
+    return _truv.calculate(deck, constants)
+
+
+def _result_of(deck: Deck, constants: Dict[str, float]) -> Result:
+    """A pickled Result brought back: the same calculation, run again."""
     return _truv.calculate(deck, constants)
 
 
@@ -335,13 +340,17 @@ def check_report(text_or_path: PathOrText, *, tolerance: int = 0, **constants: f
 # ---------------------------------------------------------------------------
 # Arguments, checked as NumPy checks them: the argument named, the value shown.
 
-def _index(value: Any, what: str, low: int, high: int) -> int:
+def _whole(value: Any, what: str) -> int:
     if isinstance(value, bool):
         raise TypeError(f"{what} must be a whole number, not bool")
     try:
-        number = operator.index(value)
+        return operator.index(value)
     except TypeError:
         raise TypeError(f"{what} must be a whole number, not {type(value).__name__}") from None
+
+
+def _index(value: Any, what: str, low: int, high: int) -> int:
+    number = _whole(value, what)
     if not low <= number <= high:
         raise ValueError(f"{what}={number} is out of range: it must be from {low} to {high}")
     return number
@@ -350,10 +359,9 @@ def _index(value: Any, what: str, low: int, high: int) -> int:
 def _jobs(jobs: Optional[int]) -> int:
     if jobs is None:
         return 0
-    try:
-        return _index(jobs, "jobs", 1, 2**63 - 1)
-    except ValueError:
-        raise ValueError(f"jobs must be at least 1 (or None: one per processor), not {jobs}") from None
+    if _whole(jobs, "jobs") < 1:
+        raise ValueError(f"jobs must be at least 1 (or None: one per processor), not {jobs}")
+    return _index(jobs, "jobs", 1, 2**63 - 1)
 
 
 def _max_runs(max_runs: Optional[int]) -> int:
