@@ -10,6 +10,8 @@ import doctest
 import inspect
 import os
 import pickle
+import subprocess
+import sys
 from collections.abc import Mapping
 
 import numpy as np
@@ -175,3 +177,16 @@ def test_the_module_docstring_runs_as_written():
     finally:
         os.chdir(here)
     assert tried >= 5 and failed == 0
+
+
+def test_the_stubs_say_a_deck_is_read_only_and_tables_are_frames(tmp_path):
+    pytest.importorskip("mypy", reason="mypy (Debian: python3-mypy) is not installed")
+    script = tmp_path / "study.py"
+    script.write_text("import pandas\nimport truv\n"
+                      "deck = truv.Deck(D=3.0)\n"
+                      "frame: pandas.DataFrame = truv.run([deck])\n"
+                      "deck.D = 4.0\n")
+    done = subprocess.run([sys.executable, "-m", "mypy", "--config-file", ROOT / "pyproject.toml",
+                           "--cache-dir", tmp_path / "cache", script], capture_output=True, text=True)
+    assert done.returncode == 1, done.stdout + done.stderr
+    assert done.stdout.splitlines()[:-1] == [f'{script}:5: error: Property "D" defined in "Deck" is read-only  [misc]']

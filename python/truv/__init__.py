@@ -27,7 +27,7 @@ import operator
 import os
 from collections.abc import Mapping
 from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, List, NamedTuple, Optional, Sequence,
-                    Tuple, Union, overload)
+                    Tuple, Union, cast, overload)
 
 import numpy as np
 import pandas
@@ -102,7 +102,7 @@ PathOrText = Union[str, bytes, bytearray, "os.PathLike[str]", "os.PathLike[bytes
 
 # Deck(...) as inspect.signature reads it: the title and the seventeen
 # quantities, keyword only, each 0 when left out.
-Deck.__signature__ = inspect.Signature(  # type: ignore[attr-defined]
+Deck.__signature__ = inspect.Signature(
     [inspect.Parameter("title", inspect.Parameter.KEYWORD_ONLY, default="", annotation=Union[str, bytes])] +
     [inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY, default=0.0, annotation=float)
      for name in DECK_NAMES])
@@ -282,7 +282,7 @@ def run(decks: Union[Sequence[Deck], pandas.DataFrame, Mapping[str, Any]], base:
     else:
         if base is not None:
             raise TypeError("base= is for a table of quantities; each of the decks given is whole")
-        items = list(decks)
+        items = list(cast(Iterable[Deck], decks))
         rows = len(items)
         source = Deck()
     k, n = (1, 1) if part is None else _part(part)
@@ -410,12 +410,12 @@ def _columns(columns: Columns) -> List[str]:
 
 def _axes(axes: Axes) -> List[Tuple[str, Any]]:
     shape = "a mapping of quantity to values, or a sequence of (quantity, values) pairs"
+    pairs: List[Tuple[Any, ...]] = []
     if isinstance(axes, Mapping):
         pairs = list(axes.items())
     elif isinstance(axes, (str, bytes)) or not isinstance(axes, Iterable):
         raise TypeError(f"axes must be {shape}, not {type(axes).__name__}")
     else:
-        pairs = []
         for item in axes:
             if isinstance(item, (str, bytes)) or not isinstance(item, Iterable) or len(tuple(item)) != 2:
                 raise TypeError(f"axes must be {shape}; {item!r} is not such a pair")
@@ -527,11 +527,11 @@ def _dataset(inputs: List[str], columns: List[str], titles: Optional[List[str]],
     dims = tuple(inputs)
     grid = tuple(shape or [])
     names = _unique(inputs + ["status"] + columns)
-    coords = {}
+    coords: Dict[str, Any] = {}
     for k, name in enumerate(inputs):
         index = tuple(slice(None) if j == k else 0 for j in range(len(grid)))
         coords[name] = (name, block[k].reshape(grid)[index], {"units": UNITS.get(name, "")})
-    data = {"status": (dims, np.asarray(_ROW_WORDS, dtype=object)[_CODE[codes]].reshape(grid))}
+    data: Dict[str, Any] = {"status": (dims, np.asarray(_ROW_WORDS, dtype=object)[_CODE[codes]].reshape(grid))}
     for j, (name, key) in enumerate(zip(names[len(inputs) + 1:], columns)):
         data[name] = (dims, block[len(inputs) + j].reshape(grid), {"units": UNITS.get(key, "")})
     return xarray.Dataset(data, coords=coords)
