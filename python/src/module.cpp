@@ -255,6 +255,13 @@ py::dict quantity_dict(const py::object& self) {
   return d;
 }
 
+// A quantity by key; nothing for a key that is no quantity's (or no str),
+// as a mapping answers.
+std::optional<float> find_key(const truv::Result& r, const py::object& key) {
+  if (!PyUnicode_Check(key.ptr())) return std::nullopt;
+  return r.find(std::string(py::str(key)));
+}
+
 py::dict copy_of(const py::dict& d) {
   PyObject* copy = PyDict_Copy(d.ptr());
   if (copy == nullptr) throw py::error_already_set();
@@ -750,14 +757,17 @@ rows and raises truv.Cancelled.  A token that was cancelled stays so.)")
       }, "Why the outcome is not \"ok\" (None for ok).")
       .def_property_readonly("undefined", &truv::Result::undefined,
                              "The keys of the quantities without a value (NaN): never computed, or not finite.")
-      .def("__getitem__", [](const truv::Result& r, const std::string& key) {
-        const auto v = r.find(key);
-        if (!v) throw py::key_error(key);
+      .def("__getitem__", [](const truv::Result& r, const py::object& key) {
+        const auto v = find_key(r, key);
+        if (!v) {
+          PyErr_SetObject(PyExc_KeyError, key.ptr());
+          throw py::error_already_set();
+        }
         return *v;
       })
-      .def("__contains__", [](const truv::Result& r, const std::string& key) { return r.find(key).has_value(); })
-      .def("get", [](const truv::Result& r, const std::string& key, py::object fallback) {
-        const auto v = r.find(key);
+      .def("__contains__", [](const truv::Result& r, const py::object& key) { return find_key(r, key).has_value(); })
+      .def("get", [](const truv::Result& r, const py::object& key, py::object fallback) {
+        const auto v = find_key(r, key);
         return v ? py::float_(*v) : fallback;
       }, py::arg("key"), py::arg("default") = py::none())
       .def("keys", [](const truv::Result&) { return py::list(key_list()); },
@@ -808,7 +818,12 @@ rows and raises truv.Cancelled.  A token that was cancelled stays so.)")
         for (const truv::Quantity& q : truv::quantities()) d[py::str(q.key())] = std::string(q.unit);
         return d;
       }, "The unit of every quantity, as an SI symbol (m, kN/m2, kN m, deg, -).")
-      .def("table", [](const truv::Result& r, const std::string& name) {
+      .def("table", [](const truv::Result& r, const py::object& key) {
+        if (!PyUnicode_Check(key.ptr())) {
+          throw py::type_error("table: a table is named by a str, not " +
+                               std::string(py::str(key.get_type().attr("__name__"))));
+        }
+        const std::string name = py::str(key);
         try {
           const std::array<float, 9> t = r.table(name);
           return float_array(t.data(), t.size());

@@ -44,6 +44,9 @@ def test_a_result_is_a_read_only_mapping_of_every_quantity(reference_deck):
     values = np.array(r.values(), dtype=np.float32)
     assert np.array_equal(values, np.array([r[k] for k in keys], dtype=np.float32), equal_nan=True)
     assert r.to_dict().keys() == r.quantities.keys()
+    assert 1 not in r and r.get(1) is None and "NOPE" not in r
+    with pytest.raises(KeyError):
+        r[1]  # type: ignore[index]
     # A copy each time: changing one leaves the result as it was.
     q = r.quantities
     q["LA"] = -1.0
@@ -134,8 +137,12 @@ def test_large_job_counts_run_as_one_per_processor(reference_deck):
     (lambda d: truv.run({"D": ["3"]}), TypeError, "^decks: column 'D'"),
     (lambda d: truv.run({"D": [1, 2]}, max_runs=1), ValueError, "^max_runs: the batch has 2 rows"),
     (lambda d: truv.run({"D": [1]}, columns=["NOPE"]), ValueError, "^columns: unknown column 'NOPE'"),
+    (lambda d: truv.run({"D": [1]}, base=3), TypeError, "^base must be a truv.Deck"),
+    (lambda d: truv.calculate("x"), TypeError, "^deck must be a truv.Deck"),
+    (lambda d: truv.sweep("x", {"D": [1]}), TypeError, "^deck must be a truv.Deck"),
+    (lambda d: truv.calculate(d).table(3), TypeError, "^table: a table is named by a str, not int$"),
 ])
-def test_wrong_batches_are_refused(reference_deck, call, error, match):
+def test_wrong_decks_and_batches_are_refused(reference_deck, call, error, match):
     with pytest.raises(error, match=match):
         call(reference_deck)
 

@@ -144,7 +144,13 @@ def calculate(deck: Deck, **constants: float) -> Result:
     replaced as the program's ``--set`` does (each value rounded to single
     precision as the program reads it).  Raises ValueError for an unknown
     constant or a value that is not a finite single-precision number."""
-    return _truv.calculate(deck, constants)
+    return _truv.calculate(_deck(deck, "deck"), constants)
+
+
+def _deck(deck: Any, what: str) -> Deck:
+    if not isinstance(deck, Deck):
+        raise TypeError(f"{what} must be a truv.Deck (truv.read_deck or truv.Deck), not {type(deck).__name__}")
+    return deck
 
 
 def _result_of(deck: Deck, constants: Dict[str, float]) -> Result:
@@ -219,6 +225,7 @@ def sweep(deck: Deck, axes: Axes, columns: Columns = None, jobs: Optional[int] =
         raise ValueError(f"output must be one of {', '.join(map(repr, _OUTPUTS))}, not {output!r}")
     if output == "xarray" and part is not None:
         raise ValueError("output='xarray' needs the whole grid: part= cannot be given with it")
+    deck = _deck(deck, "deck")
     pairs = _axes(axes)
     k, n = (1, 1) if part is None else _part(part)
     with _progress(progress) as report:
@@ -260,8 +267,8 @@ def run(decks: Union[Sequence[Deck], pandas.DataFrame, Mapping[str, Any]], base:
     items: Optional[List[Deck]] = None
     if isinstance(decks, (pandas.DataFrame, Mapping)):
         table = decks if isinstance(decks, pandas.DataFrame) else pandas.DataFrame(dict(decks))
-        if base is not None and not isinstance(base, Deck):
-            raise TypeError(f"base must be a truv.Deck, not {type(base).__name__}")
+        if base is not None:
+            _deck(base, "base")
         rows = len(table)
         for name in table.columns:
             if not isinstance(name, str):
