@@ -424,6 +424,12 @@ py::tuple run_table(const Request& request, const char* what, const py::object& 
   run.cancel = &cancel;
   const auto started = std::chrono::steady_clock::now();
   bool timed_out = false;
+  // A run on another thread ends with the program: once the main thread has
+  // finished (Ctrl-C there, or the script's end), the interpreter would
+  // otherwise wait for every row before it exits.
+  const py::module_ threading = py::module_::import("threading");
+  const py::object main_thread = threading.attr("main_thread")();
+  const bool on_main = threading.attr("current_thread")().is(main_thread);
   PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;  // a signal's or callback's exception
   truv::SweepOutcome outcome;
   {
@@ -445,6 +451,10 @@ py::tuple run_table(const Request& request, const char* what, const py::object& 
         } catch (py::error_already_set& e) {
           e.restore();
         }
+      }
+      if (PyErr_Occurred() == nullptr && !on_main && !main_thread.attr("is_alive")().cast<bool>()) {
+        const py::object cls = py::module_::import("truv._errors").attr("Cancelled");
+        PyErr_SetObject(cls.ptr(), py::str(std::string(what) + " stopped: the main thread has ended").ptr());
       }
       if (PyErr_Occurred() != nullptr) {
         PyErr_Fetch(&type, &value, &traceback);

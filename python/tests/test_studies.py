@@ -4,6 +4,9 @@ memory a table needs."""
 
 from __future__ import annotations
 
+import signal
+import subprocess
+import sys
 import threading
 
 import numpy as np
@@ -162,3 +165,25 @@ def test_a_sweep_in_a_worker_thread_is_cancelled_while_the_main_thread_waits(ref
     token.cancel()
     worker.join(timeout=30)
     assert not worker.is_alive() and len(failed) == 1
+
+
+def test_the_program_ends_when_its_main_thread_does(tmp_path):
+    """Ctrl-C in the main thread ends the program at once, though a sweep of
+    minutes runs on another thread: the sweep stops with the main thread."""
+    script = tmp_path / "background.py"
+    script.write_text(
+        "import sys, threading, time\n"
+        "import truv\n"
+        "deck = truv.read_deck(sys.argv[1])\n"
+        "def work():\n"
+        "    try:\n"
+        "        truv.sweep(deck, {'D': '0:50:0.000001'}, columns=['PD'], max_runs=10**9)\n"
+        "    except truv.Cancelled as e:\n"
+        "        print(e, flush=True)\n"
+        "threading.Thread(target=work).start()\n"
+        "time.sleep(0.5)\n"
+        "raise KeyboardInterrupt\n")
+    done = subprocess.run([sys.executable, script, REFERENCE], capture_output=True, text=True, timeout=120)
+    # Python ends an uncaught KeyboardInterrupt as if by SIGINT.
+    assert done.returncode == -signal.SIGINT and done.stderr.rstrip().endswith("KeyboardInterrupt")
+    assert done.stdout == "sweep stopped: the main thread has ended\n"

@@ -208,7 +208,8 @@ def sweep(deck: Deck, axes: Axes, columns: Columns = None, jobs: Optional[int] =
         out of it), or True for a tqdm bar.
     cancel, timeout: a CancelToken whose cancel() (from any thread) stops
         the sweep, and seconds after which it stops; either raises
-        truv.Cancelled.  Ctrl-C stops it with KeyboardInterrupt.
+        truv.Cancelled.  Ctrl-C stops it with KeyboardInterrupt; a sweep
+        on another thread stops (truv.Cancelled) once the main thread ends.
     output: ``"pandas"`` (a DataFrame) or ``"xarray"`` (a Dataset whose
         dimensions are the swept quantities, so ``ds.RSH.sel(SITA=75)``).
 
