@@ -75,7 +75,7 @@ def test_a_decks_signature_and_fields_read_as_the_catalogue_says():
     signature = inspect.signature(truv.Deck)
     assert list(signature.parameters) == ["title", *truv.DECK_NAMES]
     assert all(p.kind is inspect.Parameter.KEYWORD_ONLY for p in signature.parameters.values())
-    assert truv.Deck.D.__doc__ == "earth cover over the top slab (input) [m]"
+    assert truv.Deck.D.__doc__ == "earth cover over the top slab [m]"
     assert truv.Deck.SITA.__doc__.endswith("[deg]")
     with pytest.raises(AttributeError):
         truv.Deck().D = 4.0  # type: ignore[misc]
