@@ -1,7 +1,7 @@
 """A sweep spread over a Dask cluster as parts, checked against the sweep run
 in one process.
 
-    /usr/bin/python3 examples/dask_sweep.py [--workers 2] [--parts 8] [--scheduler ADDRESS]
+    python examples/dask_sweep.py [--workers 2] [--parts 8] [--scheduler ADDRESS]
 
 Each task runs one of N contiguous slices of the grid (truv.sweep(...,
 part=(k, N))); the gathered parts, concatenated in order, are the whole table.

@@ -4,7 +4,7 @@ cover D, one line per skew angle, and the wing-wall thrusts PWAX and PWBX
 cover.  The wing walls stand at their own angle WSITA, so their thrust is the
 same for every skew; the example checks that it is before it draws one line.
 
-    /usr/bin/python3 examples/sweep_plot.py [--output docs/sweep_plot.png]
+    python examples/sweep_plot.py [--output docs/sweep_plot.png]
 
 Runs of the skew stop (too small a skew for the culvert length) and results
 that are not finite numbers leave gaps in the lines.

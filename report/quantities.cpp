@@ -1,10 +1,14 @@
 #include "report/quantities.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <cstddef>
 #include <iterator>
+#include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace truv {
 namespace {
@@ -374,10 +378,17 @@ const std::vector<ReportQuantity>& report_quantities() {
 }
 
 const ReportQuantity* find_report_quantity(std::string_view key) {
-  for (const ReportQuantity& q : report_quantities()) {
-    if (q.row == 0 ? q.name == key : q.key() == key) return &q;
-  }
-  return nullptr;
+  // Every key sorted once: a lookup is a binary search, so that reading all
+  // the quantities of a result by key costs no more than a pass over them.
+  static const std::vector<std::pair<std::string, const ReportQuantity*>> keys = [] {
+    std::vector<std::pair<std::string, const ReportQuantity*>> k;
+    for (const ReportQuantity& q : report_quantities()) k.emplace_back(q.key(), &q);
+    std::sort(k.begin(), k.end());
+    return k;
+  }();
+  const auto at = std::lower_bound(keys.begin(), keys.end(), key,
+                                   [](const auto& entry, std::string_view k) { return entry.first < k; });
+  return at != keys.end() && at->first == key ? at->second : nullptr;
 }
 
 bool kept_after_stop(const ReportQuantity& q) {

@@ -6,14 +6,24 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <truv/check.hpp>
 #include <truv/truv.hpp>
 
 namespace py = pybind11;
@@ -22,6 +32,12 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Numbers and text.
+
+// The shortest form that reads back as the same float, as Python spells
+// the values that are not finite numbers.
+std::string shortest(float v) {
+  return truv::number_text(v, std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf");
+}
 
 // A Python number as the deck reader would read it written out.  A float
 // (a double) is written in its shortest form (repr) and that decimal is
@@ -36,7 +52,9 @@ float to_single(py::handle value, const std::string& what) {
   const py::module_ numpy = py::module_::import("numpy");
   if (py::isinstance(value, numpy.attr("floating")) &&
       value.attr("dtype").attr("itemsize").cast<int>() <= 4) {
-    return static_cast<float>(value.cast<double>());
+    const float v = static_cast<float>(value.cast<double>());
+    if (!std::isfinite(v)) throw py::value_error(what + ": " + shortest(v) + " is not a finite number");
+    return v;
   }
   std::string text;
   if (PyLong_Check(value.ptr()) || py::isinstance(value, numpy.attr("integer"))) {
@@ -71,12 +89,6 @@ std::string bytes_of(py::handle text) {
   PyObject* b = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogateescape");
   if (b == nullptr) throw py::error_already_set();
   return std::string(py::reinterpret_steal<py::bytes>(b));
-}
-
-// The shortest form that reads back as the same float, as Python spells
-// the values that are not finite numbers.
-std::string shortest(float v) {
-  return truv::number_text(v, std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf");
 }
 
 // ---------------------------------------------------------------------------
@@ -153,6 +165,16 @@ bool same_deck(const truv::Deck& a, const truv::Deck& b) {
   return true;
 }
 
+// Equal decks hash alike: the title's bytes and the numbers' bits.
+std::size_t deck_hash(const truv::Deck& deck) {
+  std::string bytes(deck.title.begin(), deck.title.end());
+  for (int i = 0; i < truv::kDeckValues; ++i) {
+    const float v = truv::deck_value(deck, i);
+    bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+  return std::hash<std::string>{}(bytes);
+}
+
 // ---------------------------------------------------------------------------
 // Constants.
 
@@ -204,6 +226,66 @@ const std::vector<std::string>& table_names() {
   return names;
 }
 
+// The calculation is a function of its deck and constants: two results are
+// the same when those are, bit for bit.
+bool same_constants(const truv::Constants& a, const truv::Constants& b) {
+  for (const truv::ConstantInfo& c : truv::kConstants) {
+    const float x = a.*(c.member), y = b.*(c.member);
+    if (std::memcmp(&x, &y, sizeof x) != 0) return false;
+  }
+  return true;
+}
+
+bool same_result(const truv::Result& a, const truv::Result& b) {
+  return same_deck(a.deck(), b.deck()) && same_constants(a.constants(), b.constants());
+}
+
+// The quantity keys as Python strings, made once.
+const py::list& key_list() {
+  static const py::list* keys = [] {
+    auto* k = new py::list();  // lives as long as the interpreter
+    for (const truv::Quantity& q : truv::quantities()) k->append(py::str(q.key()));
+    return k;
+  }();
+  return *keys;
+}
+
+// Every quantity by key, made once per result and kept with it.
+py::dict quantity_dict(const py::object& self) {
+  py::dict attributes = self.attr("__dict__");
+  if (attributes.contains("_quantities")) return attributes["_quantities"];
+  const truv::Result& r = self.cast<const truv::Result&>();
+  py::dict d;
+  const py::list& keys = key_list();
+  std::size_t k = 0;
+  for (const truv::Quantity& q : truv::quantities()) d[keys[k++]] = *r.find(q.key());
+  attributes["_quantities"] = d;
+  return d;
+}
+
+// A quantity by key; nothing for a key that is no quantity's (or no str),
+// as a mapping answers.
+std::optional<float> find_key(const truv::Result& r, const py::object& key) {
+  if (!PyUnicode_Check(key.ptr())) return std::nullopt;
+  return r.find(std::string(py::str(key)));
+}
+
+py::dict copy_of(const py::dict& d) {
+  PyObject* copy = PyDict_Copy(d.ptr());
+  if (copy == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::dict>(copy);
+}
+
+// A few figures that tell one result from another at a glance.
+std::string result_repr(const truv::Result& r) {
+  std::string text = "<truv.Result " + std::string(py::repr(text_of(truv::title_text(r.deck())))) + ": " +
+                     std::string(r.status());
+  for (const char* key : {"B", "H", "D", "SITA", "PD", "PWAX", "RSH"}) {
+    text += std::string(key == std::string_view("B") ? "; " : ", ") + key + "=" + shortest(*r.find(key));
+  }
+  return text + ">";
+}
+
 // ---------------------------------------------------------------------------
 // Sweeps.
 
@@ -218,13 +300,16 @@ truv::SweepAxis axis_of(const std::string& name, py::handle values) {
         py::reinterpret_borrow<py::array>(values).dtype().is(py::dtype::of<float>())) {
       // Single-precision values are taken as they are.
       const auto a = py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(values);
-      if (a.ndim() != 1) throw py::value_error("sweep " + name + ": the values must be one-dimensional");
+      if (a.ndim() != 1) throw py::value_error("axes: " + name + ": the values must be one-dimensional");
       list.assign(a.data(), a.data() + a.size());
+      for (const float v : list) {
+        if (!std::isfinite(v)) throw py::value_error("axes: " + name + ": " + shortest(v) + " is not a finite number");
+      }
     } else {
       if (py::isinstance<py::array>(values) && py::reinterpret_borrow<py::array>(values).ndim() != 1) {
-        throw py::value_error("sweep " + name + ": the values must be one-dimensional");
+        throw py::value_error("axes: " + name + ": the values must be one-dimensional");
       }
-      for (const py::handle v : py::iter(values)) list.push_back(to_single(v, "sweep " + name));
+      for (const py::handle v : py::iter(values)) list.push_back(to_single(v, "axes: " + name));
     }
     axis = truv::SweepAxis::of_values(name, std::move(list));
   }
@@ -232,90 +317,205 @@ truv::SweepAxis axis_of(const std::string& name, py::handle values) {
   return std::get<truv::SweepAxis>(std::move(axis));
 }
 
-// The CSV of a sweep read back into columns as it is handed out: the header
-// gives the names, each row its swept values, its status and its columns.
-// A number is read with from_chars, which rounds the shortest form back to
-// the very float that was written; an empty field (a skew-stop row) is NaN.
-class TableReader {
- public:
-  bool take(std::string_view text) {
-    try {
-      while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        if (end == std::string_view::npos) return false;  // rows come whole
-        line(text.substr(0, end));
-        text.remove_prefix(end + 1);
-      }
-      return true;
-    } catch (const std::bad_alloc&) {
-      out_of_memory = true;
-      return false;
-    }
-  }
+// ---------------------------------------------------------------------------
+// Tables: sweeps and batches written straight into NumPy columns.
 
-  std::vector<std::string> names;
-  std::size_t axes = 0;
-  std::vector<std::uint8_t> status;  // the row's outcome as its exit status
-  std::vector<std::vector<float>> columns;  // swept values and results, without status
-  bool bad_row = false;
-  bool out_of_memory = false;
-
- private:
-  void line(std::string_view row) {
-    std::size_t k = 0;
-    if (names.empty()) {
-      for (std::string_view field : split(row)) {
-        if (field == "status") axes = k;
-        names.emplace_back(field);
-        ++k;
-      }
-      columns.resize(names.size() - 1);
-      return;
-    }
-    for (std::string_view field : split(row)) {
-      if (k == axes) {
-        const std::optional<truv::Outcome> o = truv::outcome_of_word(field);
-        if (!o) bad_row = true;
-        status.push_back(static_cast<std::uint8_t>(truv::exit_status_of(o.value_or(truv::Outcome::kOk))));
-      } else if (k < names.size()) {
-        float v = std::nanf("");
-        if (!field.empty()) {
-          const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
-          if (ec != std::errc() || end != field.data() + field.size()) bad_row = true;
-        }
-        columns[k < axes ? k : k - 1].push_back(v);
-      }
-      ++k;
-    }
-    if (k != names.size()) bad_row = true;
-  }
-
-  static std::vector<std::string_view> split(std::string_view row) {
-    std::vector<std::string_view> fields;
-    for (;;) {
-      const std::size_t comma = row.find(',');
-      fields.push_back(row.substr(0, comma));
-      if (comma == std::string_view::npos) return fields;
-      row.remove_prefix(comma + 1);
-    }
-  }
+// Whoever stops a run from another thread: the run looks at the flag
+// between rows, without the interpreter lock.
+struct CancelToken {
+  std::shared_ptr<std::atomic<bool>> flag = std::make_shared<std::atomic<bool>>(false);
 };
 
-// The argument of truv.sweep() each part of a request comes from.
+// The rows go into one float32 array of (columns, rows), C order: every
+// column is contiguous, and the array is the very block pandas keeps for a
+// frame of float32 columns, so the frame is built without a copy.  The
+// inputs come first, then the result columns; the status is a column of
+// exit statuses of its own.
+class ColumnSink : public truv::RowSink {
+ public:
+  ColumnSink(float* values, std::uint8_t* status, const truv::TableLayout& layout)
+      : values_(values), status_(status), rows_(layout.rows), inputs_(layout.inputs.size()),
+        columns_(layout.columns.size()) {}
+
+  bool start(const truv::TableLayout& layout) override {
+    return layout.rows == rows_ && layout.inputs.size() == inputs_ && layout.columns.size() == columns_;
+  }
+  void put(std::int64_t index, const truv::TableRow& row) override {
+    status_[index] = static_cast<std::uint8_t>(truv::exit_status_of(row.status));
+    float* at = values_ + index;
+    for (std::size_t k = 0; k < inputs_; ++k, at += rows_) *at = row.inputs[k];
+    for (std::size_t k = 0; k < columns_; ++k, at += rows_) *at = row.values[k];
+  }
+  bool commit(std::int64_t) override { return true; }
+
+ private:
+  float* values_;
+  std::uint8_t* status_;
+  std::int64_t rows_;
+  std::size_t inputs_, columns_;
+};
+
+// The argument of truv.sweep() or truv.run() each part of a request comes
+// from.
 std::string argument_of(truv::SweepField field) {
   switch (field) {
     case truv::SweepField::kAxes: return "axes: ";
     case truv::SweepField::kColumns: return "columns: ";
     case truv::SweepField::kPart: return "part: ";
     case truv::SweepField::kMaxRuns: return "max_runs: ";
+    case truv::SweepField::kInputs: return "decks: ";
     case truv::SweepField::kNone: break;
   }
   return "";
 }
 
+// The memory this process may still take, in bytes: what the system counts
+// as available, within the address-space limit.
+double available_memory() {
+  double available = -1;
+  if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+      unsigned long long kb = 0;
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) available = static_cast<double>(kb) * 1024;
+    }
+    std::fclose(f);
+  }
+  if (available < 0) {
+    available = static_cast<double>(sysconf(_SC_AVPHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+  }
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    available = std::min(available, static_cast<double>(limit.rlim_cur));
+  }
+  return available;
+}
+
+std::string size_text(double bytes) {
+  const char* units[] = {"bytes", "KB", "MB", "GB", "TB", "PB"};
+  int u = 0;
+  while (bytes >= 1000 && u < 5) bytes /= 1000, ++u;
+  char text[64];
+  std::snprintf(text, sizeof text, u == 0 ? "%.0f %s" : "%.1f %s", bytes, units[u]);
+  return text;
+}
+
+// What a finished table hands back to the package: the input and result
+// column names, the titles (None without), the status codes, the float32
+// block of (columns, rows) and the sweep's axis lengths (None for a batch).
+template <class Request>
+py::tuple run_table(const Request& request, const char* what, const py::object& progress,
+                    const CancelToken* token, double timeout, py::object titles, py::object shape) {
+  auto planned = truv::table_layout(request);
+  if (const auto* problem = std::get_if<truv::SweepProblem>(&planned)) {
+    throw py::value_error(argument_of(problem->field) + problem->message);
+  }
+  const truv::TableLayout& layout = std::get<truv::TableLayout>(planned);
+  const std::size_t count = layout.inputs.size() + layout.columns.size();
+  const double need = static_cast<double>(layout.rows) * (4.0 * static_cast<double>(count) + 1.0);
+  const double have = available_memory();
+  if (need > have) {
+    PyErr_SetString(PyExc_MemoryError,
+                    (std::string(what) + ": the table of " + std::to_string(layout.rows) + " rows and " +
+                     std::to_string(count + 1) + " columns needs " + size_text(need) + ", more than the " +
+                     size_text(have) + " of memory available")
+                        .c_str());
+    throw py::error_already_set();
+  }
+  py::array_t<float> values({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(layout.rows)});
+  py::array_t<std::uint8_t> status(static_cast<py::ssize_t>(layout.rows));
+  ColumnSink sink(values.mutable_data(), status.mutable_data(), layout);
+
+  std::atomic<bool> local{false};
+  std::atomic<bool>& cancel = token != nullptr ? *token->flag : local;
+  Request run = request;
+  run.cancel = &cancel;
+  const auto started = std::chrono::steady_clock::now();
+  bool timed_out = false;
+  // A run on another thread ends with the program: once the main thread has
+  // finished (Ctrl-C there, or the script's end), the interpreter would
+  // otherwise wait for every row before it exits.
+  const py::module_ threading = py::module_::import("threading");
+  const py::object main_thread = threading.attr("main_thread")();
+  const bool on_main = threading.attr("current_thread")().is(main_thread);
+  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;  // a signal's or callback's exception
+  truv::SweepOutcome outcome;
+  {
+    py::gil_scoped_release unlocked;
+    auto between = [&](std::int64_t done, std::int64_t rows) {
+      // Between blocks, on this thread: let Python run its signal handlers
+      // (Ctrl-C) and the caller's progress callback, and stop the run if
+      // either raised or the time is up.
+      if (timeout > 0 &&
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() > timeout) {
+        timed_out = true;
+        cancel.store(true);
+      }
+      py::gil_scoped_acquire locked;
+      if (type != nullptr) return;
+      if (PyErr_CheckSignals() == 0 && !progress.is_none()) {
+        try {
+          progress(done, rows);
+        } catch (py::error_already_set& e) {
+          e.restore();
+        }
+      }
+      if (PyErr_Occurred() == nullptr && !on_main && !main_thread.attr("is_alive")().cast<bool>()) {
+        const py::object cls = py::module_::import("truv._errors").attr("Cancelled");
+        PyErr_SetObject(cls.ptr(), py::str(std::string(what) + " stopped: the main thread has ended").ptr());
+      }
+      if (PyErr_Occurred() != nullptr) {
+        PyErr_Fetch(&type, &value, &traceback);
+        cancel.store(true);
+      }
+    };
+    if constexpr (std::is_same_v<Request, truv::SweepRequest>) {
+      outcome = truv::run_sweep(run, sink, between);
+    } else {
+      outcome = truv::run_batch(run, sink, between);
+    }
+  }
+  if (type != nullptr) {
+    PyErr_Restore(type, value, traceback);
+    throw py::error_already_set();
+  }
+  const std::string done = std::to_string(outcome.rows) + " of " + std::to_string(layout.rows) + " rows";
+  switch (outcome.kind) {
+    case truv::SweepOutcome::Kind::kBadRequest:
+      throw py::value_error(argument_of(outcome.field) + outcome.message);
+    case truv::SweepOutcome::Kind::kNoResources:
+      PyErr_SetString(PyExc_MemoryError, (std::string(what) + ": out of memory after " + done).c_str());
+      throw py::error_already_set();
+    case truv::SweepOutcome::Kind::kCancelled: {
+      const py::object cls = py::module_::import("truv._errors").attr("Cancelled");
+      const std::string why = timed_out ? "ran out of its time (" + std::string(py::repr(py::float_(timeout))) + " s)"
+                                        : std::string("was cancelled");
+      PyErr_SetObject(cls.ptr(), py::str(std::string(what) + " " + why + " after " + done).ptr());
+      throw py::error_already_set();
+    }
+    case truv::SweepOutcome::Kind::kSinkFailed:
+      throw std::runtime_error(std::string(what) + ": the table could not be filled");
+    case truv::SweepOutcome::Kind::kDone:
+      break;
+  }
+  return py::make_tuple(layout.inputs, layout.columns, titles, status, values, shape);
+}
+
+// Options every table run takes from Python, already checked there.
+template <class Request>
+void set_options(Request& request, const std::vector<std::string>& columns, std::int64_t jobs,
+                 std::int64_t part, std::int64_t parts) {
+  request.columns = columns;
+  // More threads than processors run as one per processor.
+  request.jobs = static_cast<int>(std::clamp<std::int64_t>(jobs, 0, 1 << 20));
+  request.part = part;
+  request.parts = parts;
+}
+
 py::tuple sweep(const truv::Deck& deck, const py::list& axes, const py::dict& constants,
-                const std::vector<std::string>& columns, int jobs, std::int64_t part, std::int64_t parts,
-                std::int64_t max_runs) {
+                const std::vector<std::string>& columns, std::int64_t jobs, std::int64_t part,
+                std::int64_t parts, std::int64_t max_runs, const py::object& progress,
+                const CancelToken* token, double timeout) {
   truv::SweepRequest request;
   request.deck = deck;
   request.constants = constants_of(constants);
@@ -323,56 +523,123 @@ py::tuple sweep(const truv::Deck& deck, const py::list& axes, const py::dict& co
     const py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
     request.axes.push_back(axis_of(py::str(pair[0]), pair[1]));
   }
-  request.columns = columns;
-  if (jobs < 0) throw py::value_error("jobs must be at least 1 (or None: one per processor)");
-  request.jobs = jobs;
-  request.part = part;
-  request.parts = parts;
+  set_options(request, columns, jobs, part, parts);
   request.max_runs = max_runs;
-  std::atomic<bool> cancel{false};
-  request.cancel = &cancel;
+  py::list shape;
+  for (const truv::SweepAxis& a : request.axes) shape.append(a.count());
+  return run_table(request, "sweep", progress, token, timeout, py::none(), shape);
+}
 
-  TableReader table;
-  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;  // a signal's exception
-  truv::SweepOutcome outcome;
-  {
-    py::gil_scoped_release unlocked;
-    outcome = truv::run_sweep(
-        request, [&table](std::string_view text) { return table.take(text); },
-        [&](std::int64_t, std::int64_t) {
-          // Between blocks, on this thread: let Python run its signal
-          // handlers (Ctrl-C), and stop the sweep if one raised.
-          py::gil_scoped_acquire locked;
-          if (PyErr_CheckSignals() != 0) {
-            PyErr_Fetch(&type, &value, &traceback);
-            cancel.store(true);
-          }
-        });
+// One column of a batch as single-precision values, each rounded as
+// to_single() rounds it, without a Python object per value where the
+// array's type allows.
+void column_values(const py::handle column, std::int64_t rows, const std::string& name,
+                   const std::function<void(std::int64_t, float)>& set) {
+  const py::array a = py::reinterpret_borrow<py::array>(column);
+  if (a.ndim() != 1 || a.shape(0) != rows) throw py::value_error("decks: column '" + name + "' has the wrong length");
+  const char kind = a.dtype().kind();
+  auto where = [&](std::int64_t i) { return "decks: column '" + name + "', row " + std::to_string(i) + ": "; };
+  auto read = [&](std::int64_t i, std::string_view text) {
+    const auto v = truv::read_number(text);
+    if (const auto* message = std::get_if<std::string>(&v)) throw py::value_error(where(i) + *message);
+    set(i, std::get<float>(v));
+  };
+  char text[64];
+  if (kind == 'f' && a.itemsize() == 4) {
+    const auto f = py::array_t<float, py::array::forcecast>::ensure(a);
+    for (std::int64_t i = 0; i < rows; ++i) {
+      const float v = f.at(i);
+      if (!std::isfinite(v)) throw py::value_error(where(i) + shortest(v) + " is not a finite number");
+      set(i, v);
+    }
+  } else if (kind == 'f' && a.itemsize() <= 8) {
+    const auto d = py::array_t<double, py::array::forcecast>::ensure(a);
+    for (std::int64_t i = 0; i < rows; ++i) {
+      const double v = d.at(i);
+      if (!std::isfinite(v)) throw py::value_error(where(i) + std::string(py::repr(py::float_(v))) + " is not a finite number");
+      const auto r = std::to_chars(text, text + sizeof text, v);
+      read(i, std::string_view(text, static_cast<std::size_t>(r.ptr - text)));
+    }
+  } else if (kind == 'i' || kind == 'u') {
+    const auto n = py::array_t<std::int64_t, py::array::forcecast>::ensure(a);
+    for (std::int64_t i = 0; i < rows; ++i) {
+      const auto r = std::to_chars(text, text + sizeof text, n.at(i));
+      read(i, std::string_view(text, static_cast<std::size_t>(r.ptr - text)));
+    }
+  } else if (kind == 'O') {
+    for (std::int64_t i = 0; i < rows; ++i) {
+      set(i, to_single(a.attr("__getitem__")(i), "decks: column '" + name + "', row " + std::to_string(i)));
+    }
+  } else {
+    throw py::type_error("decks: column '" + name + "' must hold numbers, not " +
+                         std::string(py::str(a.dtype())));
   }
-  if (type != nullptr) {
-    PyErr_Restore(type, value, traceback);
-    throw py::error_already_set();
-  }
-  switch (outcome.kind) {
-    case truv::SweepOutcome::Kind::kBadRequest:
-      throw py::value_error(argument_of(outcome.field) + outcome.message);
-    case truv::SweepOutcome::Kind::kNoResources:
-      throw std::bad_alloc();
-    case truv::SweepOutcome::Kind::kCancelled:
-      throw std::runtime_error("truv: the sweep was cancelled");
-    case truv::SweepOutcome::Kind::kSinkFailed:
-      if (table.out_of_memory) throw std::bad_alloc();
-      throw std::runtime_error("truv: the sweep's table could not be read back");
-    case truv::SweepOutcome::Kind::kDone:
-      break;
-  }
-  if (table.bad_row) throw std::runtime_error("truv: the sweep's table could not be read back");
+}
 
-  py::list arrays;
-  for (const std::vector<float>& c : table.columns) arrays.append(float_array(c.data(), c.size()));
-  py::array_t<std::uint8_t> status(static_cast<py::ssize_t>(table.status.size()));
-  std::copy(table.status.begin(), table.status.end(), status.mutable_data());
-  return py::make_tuple(table.names, table.axes, status, arrays);
+py::tuple batch(const truv::Deck& base, const py::object& decks, std::int64_t rows, const py::list& names,
+                const py::list& arrays, const py::object& titles, const py::dict& constants,
+                const std::vector<std::string>& columns, std::int64_t jobs, std::int64_t part,
+                std::int64_t parts, std::int64_t max_runs, const py::object& progress,
+                const CancelToken* token, double timeout) {
+  truv::BatchRequest request;
+  if (rows > max_runs) {
+    throw py::value_error("max_runs: the batch has " + std::to_string(rows) + " rows; the limit is " +
+                          std::to_string(max_runs) + " (raise it to run them)");
+  }
+  request.decks.assign(static_cast<std::size_t>(rows), truv::BatchDeck{base, constants_of(constants)});
+  if (!decks.is_none()) {
+    std::int64_t i = 0;
+    for (const py::handle d : decks) {
+      if (!py::isinstance<truv::Deck>(d)) {
+        throw py::type_error("decks: item " + std::to_string(i) + " is a " +
+                             std::string(py::str(d.get_type().attr("__name__"))) + ", not a truv.Deck");
+      }
+      request.decks[static_cast<std::size_t>(i++)].deck = d.cast<truv::Deck>();
+    }
+  }
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::string name = py::str(names[k]);
+    const int i = deck_index(name);
+    const truv::ConstantInfo* c = i < 0 ? truv::find_constant(name) : nullptr;
+    if (i < 0 && c == nullptr) {
+      throw py::value_error("decks: column '" + name + "' is neither a deck quantity nor a constant");
+    }
+    column_values(arrays[k], rows, name, [&](std::int64_t row, float v) {
+      truv::BatchDeck& d = request.decks[static_cast<std::size_t>(row)];
+      if (i >= 0) {
+        field(d.deck, i) = v;
+      } else {
+        d.constants.*(c->member) = v;
+      }
+    });
+    request.inputs.push_back(name);
+  }
+  py::object shown = py::none();
+  if (!titles.is_none()) {
+    py::list out;
+    std::int64_t i = 0;
+    for (const py::handle t : titles) {
+      truv::Deck& d = request.decks[static_cast<std::size_t>(i++)].deck;
+      if (!t.is_none()) truv::set_title(d, bytes_of(t));
+    }
+    for (const truv::BatchDeck& d : request.decks) out.append(text_of(truv::title_text(d.deck)));
+    shown = out;
+  } else if (!decks.is_none()) {
+    // A sequence of decks shows each deck whole: its title and quantities.
+    py::list out;
+    for (const truv::BatchDeck& d : request.decks) out.append(text_of(truv::title_text(d.deck)));
+    shown = out;
+    request.inputs.assign(truv::kDeckNames.begin(), truv::kDeckNames.end());
+  }
+  set_options(request, columns, jobs, part, parts);
+  if (parts > 1) {
+    // The titles of this part's rows only.
+    auto planned = truv::table_layout(request);
+    if (const auto* l = std::get_if<truv::TableLayout>(&planned); l != nullptr && !shown.is_none()) {
+      shown = py::reinterpret_borrow<py::list>(shown)[py::slice(l->first, l->first + l->rows, 1)];
+    }
+  }
+  return run_table(request, "run", progress, token, timeout, shown, py::none());
 }
 
 }  // namespace
@@ -458,10 +725,13 @@ gives a changed copy.)");
             for (int i = 0; i < truv::kDeckValues; ++i) field(d, i) = static_cast<float>(values[static_cast<std::size_t>(i)].cast<double>());
             return d;
           }));
-  deck.attr("__hash__") = py::none();
+  deck.def("__hash__", &deck_hash);
   for (int i = 0; i < truv::kDeckValues; ++i) {
-    deck.def_property_readonly(truv::kDeckNames[static_cast<std::size_t>(i)],
-                               [i](const truv::Deck& d) { return truv::deck_value(d, i); });
+    const char* name = truv::kDeckNames[static_cast<std::size_t>(i)];
+    const truv::Quantity* q = truv::find_quantity(name);
+    const std::string doc = q == nullptr ? std::string(name)
+                                         : std::string(q->meaning) + " [" + std::string(q->unit) + "]";
+    deck.def_property_readonly(name, [i](const truv::Deck& d) { return truv::deck_value(d, i); }, doc.c_str());
   }
 
   m.def("read_deck_bytes", [](const std::string& bytes, const std::string& source) {
@@ -502,7 +772,16 @@ is made in the x87 extended precision.)")
                ", reason=" + std::string(py::repr(py::str(w.reason))) + ")";
       });
 
-  py::class_<truv::Result>(m, "Result", "The results of one calculation.")
+  py::class_<CancelToken>(m, "CancelToken", R"(Stops a sweep or a run from another thread.
+
+Pass it as cancel= and call cancel() from anywhere: the run stops between
+rows and raises truv.Cancelled.  A token that was cancelled stays so.)")
+      .def(py::init<>())
+      .def("cancel", [](const CancelToken& t) { t.flag->store(true); }, "Stops the runs this token was given to.")
+      .def_property_readonly("cancelled", [](const CancelToken& t) { return t.flag->load(); },
+                             "Whether cancel() was called.");
+
+  py::class_<truv::Result>(m, "Result", py::dynamic_attr(), "The results of one calculation.")
       .def_property_readonly("outcome", [](const truv::Result& r) { return std::string(r.status()); },
                              "\"ok\", \"non-finite\", \"outside-domain\", \"skew-check-stop\" or \"refused\".")
       .def_property_readonly("exit_status", [](const truv::Result& r) { return static_cast<int>(r.exit_status()); },
@@ -513,32 +792,73 @@ is made in the x87 extended precision.)")
       }, "Why the outcome is not \"ok\" (None for ok).")
       .def_property_readonly("undefined", &truv::Result::undefined,
                              "The keys of the quantities without a value (NaN): never computed, or not finite.")
-      .def("__getitem__", [](const truv::Result& r, const std::string& key) {
-        const auto v = r.find(key);
-        if (!v) throw py::key_error(key);
+      .def("__getitem__", [](const truv::Result& r, const py::object& key) {
+        const auto v = find_key(r, key);
+        if (!v) {
+          PyErr_SetObject(PyExc_KeyError, key.ptr());
+          throw py::error_already_set();
+        }
         return *v;
       })
-      .def("__contains__", [](const truv::Result& r, const std::string& key) { return r.find(key).has_value(); })
-      .def("get", [](const truv::Result& r, const std::string& key, py::object fallback) {
-        const auto v = r.find(key);
+      .def("__contains__", [](const truv::Result& r, const py::object& key) { return find_key(r, key).has_value(); })
+      .def("get", [](const truv::Result& r, const py::object& key, py::object fallback) {
+        const auto v = find_key(r, key);
         return v ? py::float_(*v) : fallback;
       }, py::arg("key"), py::arg("default") = py::none())
-      .def("keys", [](const truv::Result&) {
-        py::list keys;
-        for (const truv::Quantity& q : truv::quantities()) keys.append(q.key());
-        return keys;
-      }, "The keys of the reported quantities, in report order.")
-      .def_property_readonly("quantities", [](const truv::Result& r) {
-        py::dict d;
-        for (const truv::Quantity& q : truv::quantities()) d[py::str(q.key())] = *r.find(q.key());
-        return d;
-      }, "Every reported quantity by its key, in report order.")
+      .def("keys", [](const truv::Result&) { return py::list(key_list()); },
+           "The keys of the reported quantities, in report order.")
+      .def("__len__", [](const truv::Result&) { return truv::quantities().size(); })
+      .def("__iter__", [](const truv::Result&) { return py::iter(key_list()); })
+      .def("items", [](const py::object& self) { return py::list(quantity_dict(self).attr("items")()); },
+           "(key, value) for every quantity, in report order.")
+      .def("values", [](const py::object& self) { return py::list(quantity_dict(self).attr("values")()); },
+           "Every quantity's value, in report order.")
+      .def_property_readonly("quantities", [](const py::object& self) { return copy_of(quantity_dict(self)); },
+                             "Every reported quantity by its key, in report order (a new dict each time).")
+      .def("to_dict", [](const py::object& self) { return copy_of(quantity_dict(self)); },
+           "Every quantity by its key, in report order, as a new dict.")
+      .def("to_series", [](const py::object& self) {
+        const truv::Result& r = self.cast<const truv::Result&>();
+        const py::module_ pandas = py::module_::import("pandas");
+        std::vector<float> values;
+        for (const truv::Quantity& q : truv::quantities()) values.push_back(*r.find(q.key()));
+        py::object series = pandas.attr("Series")(float_array(values.data(), values.size()),
+                                                  py::arg("index") = key_list(),
+                                                  py::arg("name") = text_of(truv::title_text(r.deck())));
+        py::dict units;
+        for (const truv::Quantity& q : truv::quantities()) units[py::str(q.key())] = std::string(q.unit);
+        series.attr("attrs")["units"] = units;
+        return series;
+      }, "Every quantity as a float32 pandas Series indexed by key, named by the title; "
+         "attrs[\"units\"] gives the units.")
+      .def("__eq__", [](const truv::Result& a, const py::object& b) -> py::object {
+        if (!py::isinstance<truv::Result>(b)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+        return py::bool_(same_result(a, b.cast<const truv::Result&>()));
+      }, py::is_operator())
+      .def("__ne__", [](const truv::Result& a, const py::object& b) -> py::object {
+        if (!py::isinstance<truv::Result>(b)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+        return py::bool_(!same_result(a, b.cast<const truv::Result&>()));
+      }, py::is_operator())
+      .def("__repr__", &result_repr)
+      .def("__reduce__", [](const truv::Result& r) {
+        // The calculation is pure: the deck and the constants bring the
+        // same result back anywhere.
+        return py::make_tuple(py::module_::import("truv").attr("_result_of"),
+                              py::make_tuple(r.deck(), constants_dict(r.constants())));
+      })
+      .def("__copy__", [](const py::object& self) { return self; })
+      .def("__deepcopy__", [](const py::object& self, const py::object&) { return self; }, py::arg("memo"))
       .def_property_readonly("units", [](const truv::Result&) {
         py::dict d;
         for (const truv::Quantity& q : truv::quantities()) d[py::str(q.key())] = std::string(q.unit);
         return d;
       }, "The unit of every quantity, as an SI symbol (m, kN/m2, kN m, deg, -).")
-      .def("table", [](const truv::Result& r, const std::string& name) {
+      .def("table", [](const truv::Result& r, const py::object& key) {
+        if (!PyUnicode_Check(key.ptr())) {
+          throw py::type_error("table: a table is named by a str, not " +
+                               std::string(py::str(key.get_type().attr("__name__"))));
+        }
+        const std::string name = py::str(key);
         try {
           const std::array<float, 9> t = r.table(name);
           return float_array(t.data(), t.size());
@@ -561,7 +881,15 @@ is made in the x87 extended precision.)")
       .def("json", [](const truv::Result& r) { return text_of(truv::json(r)); },
            "The JSON document of truv --format json.")
       .def("svg", [](const truv::Result& r) { return text_of(truv::svg(r)); },
-           "The drawing of truv --svg.");
+           "The drawing of truv --svg.")
+      .def("pdf", [](const truv::Result& r) {
+        std::string bytes;
+        {
+          py::gil_scoped_release unlocked;
+          bytes = truv::pdf(r);
+        }
+        return py::bytes(bytes);
+      }, "The calculation book of truv --pdf, as the bytes of the PDF file.");
 
   m.def("calculate", [](const truv::Deck& d, const py::dict& constants) {
     const truv::Constants c = constants_of(constants);
@@ -570,6 +898,42 @@ is made in the x87 extended precision.)")
   }, py::arg("deck"), py::arg("constants"), "Runs one deck.");
 
   m.def("sweep", &sweep, py::arg("deck"), py::arg("axes"), py::arg("constants"), py::arg("columns"),
-        py::arg("jobs"), py::arg("part"), py::arg("parts"), py::arg("max_runs"),
-        "Runs a sweep: (names, number of axes, status codes, float32 columns).");
+        py::arg("jobs"), py::arg("part"), py::arg("parts"), py::arg("max_runs"), py::arg("progress"),
+        py::arg("cancel").none(true), py::arg("timeout"),
+        "Runs a sweep: (inputs, columns, None, status codes, float32 block).");
+  m.def("batch", &batch, py::arg("base"), py::arg("decks"), py::arg("rows"), py::arg("names"),
+        py::arg("arrays"), py::arg("titles"), py::arg("constants"), py::arg("columns"), py::arg("jobs"),
+        py::arg("part"), py::arg("parts"), py::arg("max_runs"), py::arg("progress"),
+        py::arg("cancel").none(true), py::arg("timeout"),
+        "Runs a batch: (inputs, columns, titles or None, status codes, float32 block).");
+
+  m.def("check_report", [](const py::object& text, const py::object& path, const py::dict& constants,
+                           int tolerance) {
+    truv::CheckOptions options;
+    options.constants = constants_of(constants);
+    options.tolerance = tolerance;
+    truv::ReportCheck c;
+    if (!path.is_none()) {
+      const std::string file = py::str(path);
+      py::gil_scoped_release unlocked;
+      c = truv::check_report_file(file, options);
+    } else {
+      const std::string bytes = bytes_of(text);
+      py::gil_scoped_release unlocked;
+      c = truv::check_report(bytes, options);
+    }
+    static const char* const verdicts[] = {"agrees", "differs", "unreadable"};
+    py::list differences;
+    for (const truv::FieldDifference& d : c.differences) {
+      differences.append(py::make_tuple(d.quantity, d.group, d.page, d.row, d.line, d.column, d.width,
+                                        text_of(d.old_text), text_of(d.new_text),
+                                        d.units ? py::object(py::int_(*d.units)) : py::object(py::none()),
+                                        d.within_tolerance));
+    }
+    return py::make_tuple(verdicts[static_cast<int>(c.verdict)], text_of(c.source), c.outcome, c.fields,
+                          c.within_tolerance, c.line, c.column, text_of(c.message), differences,
+                          text_of(truv::check_text(c, tolerance)));
+  }, py::arg("text"), py::arg("path"), py::arg("constants"), py::arg("tolerance"),
+     "Checks a printed report: (verdict, source, outcome, fields, within tolerance, line, column, "
+     "message, differences, the text of truv check).");
 }

@@ -85,9 +85,10 @@ def number(v) -> str:
 
 
 def csv_of(table) -> bytes:
-    """A sweep's table written back as the program's CSV: the header (a name
-    pandas made unique by ".1" as the program wrote it), then the rows, the
-    results of a stopped or refused row as empty fields."""
+    """A sweep's or a batch's table written back as the program's CSV: the
+    header (a name pandas made unique by ".1" as the program wrote it), then
+    the rows, a title quoted where it holds a comma, a quote or a line end,
+    the results of a stopped or refused row as empty fields."""
     names = list(table.columns) if hasattr(table, "columns") else list(table.dtype.names)
     header = [n.rsplit(".", 1)[0] if n.rsplit(".", 1)[-1].isdigit() else n for n in names]
     columns = [np.asarray(table[n]) for n in names]
@@ -99,6 +100,10 @@ def csv_of(table) -> bytes:
         for k, column in enumerate(columns):
             if k == status_at:
                 fields.append(str(column[i]))
+            elif names[k] == "title":
+                title = str(column[i])
+                quote = any(c in title for c in ',"\r\n')
+                fields.append('"' + title.replace('"', '""') + '"' if quote else title)
             elif stop and k > status_at:
                 fields.append("")
             else:

@@ -89,15 +89,31 @@ def test_values_as_range_list_and_array_are_the_same(reference_deck):
         assert csv_of(t) == csv_of(tables[0])
 
 
-def test_structured_array_when_pandas_is_missing(reference_deck, monkeypatch):
-    axes = {"SITA": "30:90:30", "D": [0, 3]}
-    frame = truv.sweep(reference_deck, axes, columns=["PWAX", "D"])
-    monkeypatch.setattr(truv, "_pandas", lambda: None)
-    array = truv.sweep(reference_deck, axes, columns=["PWAX", "D"])
-    assert isinstance(array, np.ndarray)
-    assert array.dtype.names == ("SITA", "D", "status", "PWAX", "D.1")
-    assert array["PWAX"].dtype == np.float32
-    assert csv_of(array) == csv_of(frame)
+def test_xarray_output_is_the_grid_with_the_swept_quantities_as_dimensions(reference_deck):
+    pytest.importorskip("xarray", reason="xarray (Debian: python3-xarray) is not installed")
+    axes = {"SITA": "30:90:30", "D": [0, 1.5, 3]}
+    frame = truv.sweep(reference_deck, axes, columns=["PWAX", "D", "A0PY(3)"])
+    ds = truv.sweep(reference_deck, axes, columns=["PWAX", "D", "A0PY(3)"], output="xarray")
+    assert ds["PWAX"].dims == ("SITA", "D") and ds["PWAX"].shape == (3, 3)
+    assert ds["SITA"].values.tolist() == [30, 60, 90] and ds["D"].values.tolist() == [0, 1.5, 3]
+    # SITA 30 stops on the skew check: its row is NaN, the others the frame's.
+    assert np.isnan(ds["PWAX"].sel(SITA=30).values).all()
+    row = frame[(frame["SITA"] == 60) & (frame["D"] == 3)].iloc[0]
+    assert ds["PWAX"].sel(SITA=60, D=3).item() == row["PWAX"]
+    assert ds["A0PY(3)"].sel(SITA=90, D=1.5).item() == \
+        frame[(frame["SITA"] == 90) & (frame["D"] == 1.5)]["A0PY(3)"].item()
+    assert ds["status"].sel(SITA=30).values.tolist() == ["skew-check-stop"] * 3
+    assert ds["PWAX"].attrs["units"] == "kN" and ds["D.1"].attrs["units"] == "m"
+    assert ds["PWAX"].dtype == np.float32
+
+
+@pytest.mark.parametrize("kwargs, error, match", [
+    ({"output": "numpy"}, ValueError, "^output must be one of 'pandas', 'xarray'"),
+    ({"output": "xarray", "part": (1, 2)}, ValueError, "whole grid"),
+])
+def test_wrong_outputs_are_refused(reference_deck, kwargs, error, match):
+    with pytest.raises(error, match=match):
+        truv.sweep(reference_deck, {"D": [1, 2]}, **kwargs)
 
 
 def test_status_is_a_categorical_of_the_outcome_words(reference_deck):

@@ -4,8 +4,14 @@ with wing walls, for Python.
     >>> import truv
     >>> deck = truv.read_deck("examples/reference.deck")
     >>> r = truv.calculate(deck)
-    >>> r["RSH"], r.table("A0PY")[0]
-    >>> frame = truv.sweep(deck, {"SITA": [60, 75, 90], "D": "0:6:0.5"})
+    >>> r.outcome, r["RSH"] == r.quantities["RSH"]
+    ('ok', True)
+    >>> frame = truv.sweep(deck, {"SITA": [60, 75, 90], "D": "0:6:0.5"}, columns=["PD", "RSH"])
+    >>> frame.shape, frame.attrs["units"]["D"]
+    ((39, 5), 'm')
+    >>> study = truv.run(frame[["SITA", "D"]], base=deck, columns=["PD", "RSH"])
+    >>> bool((study["PD"].values == frame["PD"].values).all())
+    True
 
 Every figure is the stored single-precision value of the program: a Python
 float holding that float32 exactly, a NumPy ``float32`` in arrays and
@@ -14,21 +20,31 @@ tables.  Reports, JSON documents and drawings are the program's own text.
 
 from __future__ import annotations
 
+import errno
+import inspect
+import math
 import operator
 import os
 from collections.abc import Mapping
-from typing import Any, Iterable, NamedTuple, Optional, Sequence, Tuple, Union
+from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, List, NamedTuple, Optional, Sequence,
+                    Tuple, Union, cast, overload)
 
 import numpy as np
+import pandas
 
-from ._errors import DeckError, DeckWarning
+from ._errors import Cancelled, DeckError, DeckFileNotFoundError, DeckWarning
 from . import _truv
-from ._truv import Deck, DomainWarning, Equilibrium, Result
+from ._truv import CancelToken, Deck, DomainWarning, Equilibrium, Result
+
+if TYPE_CHECKING:
+    from typing import Literal
+
+    import xarray
 
 __all__ = [
-    "CONSTANTS", "DECK_NAMES", "DEFAULT_MAX_RUNS", "Constant", "Deck", "DeckError", "DeckWarning",
-    "DomainWarning", "Equilibrium", "OUTCOMES", "Outcome", "QUANTITIES", "Quantity", "Result",
-    "TABLE_NAMES", "__version__", "calculate", "read_deck", "sweep",
+    "CONSTANTS", "CancelToken", "Cancelled", "DECK_NAMES", "DEFAULT_MAX_RUNS", "Constant", "Deck", "DeckError", "DeckFileNotFoundError", "DeckWarning", "DomainWarning",
+    "Equilibrium", "OUTCOMES", "Outcome", "QUANTITIES", "Quantity", "Result", "TABLE_NAMES", "UNITS",
+    "__version__", "calculate", "check_report", "read_deck", "run", "sweep",
 ]
 
 __version__: str = _truv.version()
@@ -84,6 +100,14 @@ UNITS: Mapping[str, str] = {**{q.key: q.unit for q in QUANTITIES},
 
 PathOrText = Union[str, bytes, bytearray, "os.PathLike[str]", "os.PathLike[bytes]"]
 
+# Deck(...) as inspect.signature reads it: the title and the seventeen
+# quantities, keyword only, each 0 when left out.
+Deck.__signature__ = inspect.Signature(
+    [inspect.Parameter("title", inspect.Parameter.KEYWORD_ONLY, default="", annotation=Union[str, bytes])] +
+    [inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY, default=0.0, annotation=float)
+     for name in DECK_NAMES])
+Mapping.register(Result)
+
 
 def read_deck(path_or_text: PathOrText) -> Deck:
     """Reads a deck by the deck's rules.
@@ -91,9 +115,10 @@ def read_deck(path_or_text: PathOrText) -> Deck:
     ``path_or_text`` is a file name (a ``str`` without a line end, or a path
     object) or the deck itself (``bytes``, or a ``str`` with a line end).
     Raises DeckError, whose message is the program's: it names the file, or
-    ``standard input`` for a deck given as text.  Values left over after the
-    seventeenth give a DeckWarning (``warnings.warn``) with the program's
-    message; the deck is returned as the program reads it.
+    ``standard input`` for a deck given as text; for a file that does not
+    exist, DeckFileNotFoundError, which is also a FileNotFoundError.  Values
+    left over after the seventeenth give a DeckWarning (``warnings.warn``)
+    with the program's message; the deck is returned as the program reads it.
     """
     if isinstance(path_or_text, (bytes, bytearray)):
         return _truv.read_deck_bytes(bytes(path_or_text), "standard input")
@@ -102,8 +127,18 @@ def read_deck(path_or_text: PathOrText) -> Deck:
         return _truv.read_deck_bytes(data, "standard input")
     if isinstance(path_or_text, (str, os.PathLike)):
         path = os.fspath(path_or_text)
-        return _truv.read_deck_file(os.fsencode(path), os.fsdecode(path))
+        try:
+            return _truv.read_deck_file(os.fsencode(path), os.fsdecode(path))
+        except DeckError as e:
+            if e.kind == "cannot-open" and not os.path.exists(path):
+                raise DeckFileNotFoundError(str(e), **e._attributes()) from None
+            raise
     raise TypeError(f"read_deck() needs a file name or the deck's text, not {type(path_or_text).__name__}")
+
+
+def _must_exist(path: Union[str, bytes]) -> None:
+    if not os.path.exists(path):
+        raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), os.fsdecode(path))
 
 
 def calculate(deck: Deck, **constants: float) -> Result:
@@ -111,23 +146,46 @@ def calculate(deck: Deck, **constants: float) -> Result:
     replaced as the program's ``--set`` does (each value rounded to single
     precision as the program reads it).  Raises ValueError for an unknown
     constant or a value that is not a finite single-precision number."""
+    return _truv.calculate(_deck(deck, "deck"), constants)
+
+
+def _deck(deck: Any, what: str) -> Deck:
+    if not isinstance(deck, Deck):
+        raise TypeError(f"{what} must be a truv.Deck (truv.read_deck or truv.Deck), not {type(deck).__name__}")
+    return deck
+
+
+def _result_of(deck: Deck, constants: Dict[str, float]) -> Result:
+    """A pickled Result brought back: the same calculation, run again."""
     return _truv.calculate(deck, constants)
 
 
 SweepValues = Union[str, Sequence[float], np.ndarray, Iterable[float]]
+Axes = Union[Mapping[str, SweepValues], Sequence[Tuple[str, SweepValues]]]
+Columns = Union[None, str, Sequence[str]]
+#: progress=: a callable progress(rows_done, rows) called between blocks of
+#: rows on the calling thread, or True for a tqdm bar.
+Progress = Union[None, bool, Callable[[int, int], object]]
+
+_OUTPUTS = ("pandas", "xarray")
 
 
-def sweep(deck: Deck,
-          axes: Union[Mapping[str, SweepValues], Sequence[Tuple[str, SweepValues]]],
-          columns: Union[None, str, Sequence[str]] = None,
-          jobs: Optional[int] = None,
-          *,
-          part: Optional[Tuple[int, int]] = None,
-          constants: Optional[Mapping[str, float]] = None,
-          max_runs: Optional[int] = None) -> Any:
+@overload
+def sweep(deck: Deck, axes: Axes, columns: Columns = ..., jobs: Optional[int] = ..., *,
+          part: Optional[Tuple[int, int]] = ..., constants: Optional[Mapping[str, float]] = ...,
+          max_runs: Optional[int] = ..., progress: Progress = ..., cancel: Optional[CancelToken] = ...,
+          timeout: Optional[float] = ..., output: "Literal['pandas']" = ...) -> pandas.DataFrame: ...
+@overload
+def sweep(deck: Deck, axes: Axes, columns: Columns = ..., jobs: Optional[int] = ..., *,
+          part: Optional[Tuple[int, int]] = ..., constants: Optional[Mapping[str, float]] = ...,
+          max_runs: Optional[int] = ..., progress: Progress = ..., cancel: Optional[CancelToken] = ...,
+          timeout: Optional[float] = ..., output: "Literal['xarray']") -> "xarray.Dataset": ...
+def sweep(deck: Deck, axes: Axes, columns: Columns = None, jobs: Optional[int] = None, *,
+          part: Optional[Tuple[int, int]] = None, constants: Optional[Mapping[str, float]] = None,
+          max_runs: Optional[int] = None, progress: Progress = None, cancel: Optional[CancelToken] = None,
+          timeout: Optional[float] = None, output: str = "pandas") -> Any:
     """Runs the deck for every combination of the swept values; the table of
-    the program's ``--sweep``, as a pandas DataFrame (a NumPy structured
-    array when pandas is not installed).
+    the program's ``--sweep``, as a pandas DataFrame.
 
     axes: swept quantity -> values, the first varying slowest.  A quantity
         is a deck quantity (``"D"``, ``"SITA"``) or a constant (``"GS"``).
@@ -140,43 +198,249 @@ def sweep(deck: Deck,
     jobs: threads (None: one per processor).  The rows are the same.
     part: ``(k, n)``: only the k-th of n contiguous slices of the grid
         (1 <= k <= n, else ValueError; not a pair of whole numbers:
-        TypeError), as ``--part k/n``; the parts' rows in order are the
-        whole sweep, so ``pandas.concat(parts, ignore_index=True)`` is it.
+        TypeError); the parts' rows in order are the whole sweep, so
+        ``pandas.concat(parts, ignore_index=True)`` is it.
     constants: constants for every run (as calculate()); a swept constant
         overrides its value here.
     max_runs: larger grids are refused (ValueError) before anything runs
-        (None: DEFAULT_MAX_RUNS).
+        (None: DEFAULT_MAX_RUNS).  A table larger than the memory available
+        is refused too (MemoryError, with its size).
+    progress: ``progress(rows_done, rows)``, called on this thread between
+        blocks of rows (an exception it raises stops the sweep and comes
+        out of it), or True for a tqdm bar.
+    cancel, timeout: a CancelToken whose cancel() (from any thread) stops
+        the sweep, and seconds after which it stops; either raises
+        truv.Cancelled.  Ctrl-C stops it with KeyboardInterrupt; a sweep
+        on another thread stops (truv.Cancelled) once the main thread ends.
+    output: ``"pandas"`` (a DataFrame) or ``"xarray"`` (a Dataset whose
+        dimensions are the swept quantities, so ``ds.RSH.sel(SITA=75)``).
 
-    The columns are the CSV's: the swept values, ``status`` (a pandas
-    Categorical of the outcome words ``"ok"``, ``"non-finite"``,
-    ``"outside-domain"``, ``"skew-check-stop"``, ``"refused"``) and the
-    results, all float32;
-    an undefined result (never computed after a stop, or not finite) is
-    NaN, as it is empty in the CSV.  A name that comes twice (a swept deck
-    quantity is also a report column) gets ``.1`` the second time, as
-    ``pandas.read_csv`` names it.  The calculation runs without the
-    interpreter lock; Ctrl-C stops it with KeyboardInterrupt.
+    The columns are the swept values, ``status`` (a pandas Categorical of
+    the outcome words ``"ok"``, ``"non-finite"``, ``"skew-check-stop"``,
+    ``"refused"``, ``"outside-domain"``) and the results, all float32; an undefined result (never
+    computed after a stop, or not finite) is NaN.  A name that comes twice
+    (a swept deck quantity is also a report column) gets ``.1`` the second
+    time, as ``pandas.read_csv`` names it.  ``frame.attrs["units"]`` gives
+    each column's unit.  The calculation runs without the interpreter lock
+    and writes straight into the frame's columns.
     """
-    pairs = list(axes.items()) if isinstance(axes, Mapping) else [tuple(a) for a in axes]
-    if isinstance(columns, str):
-        columns = [columns]
+    if output not in _OUTPUTS:
+        raise ValueError(f"output must be one of {', '.join(map(repr, _OUTPUTS))}, not {output!r}")
+    if output == "xarray" and part is not None:
+        raise ValueError("output='xarray' needs the whole grid: part= cannot be given with it")
+    deck = _deck(deck, "deck")
+    pairs = _axes(axes)
     k, n = (1, 1) if part is None else _part(part)
-    names, count, status, arrays = _truv.sweep(
-        deck, [(str(name), values) for name, values in pairs], dict(constants or {}),
-        list(columns or []), 0 if jobs is None else _at_least_one(jobs, "jobs"),
-        k, n, DEFAULT_MAX_RUNS if max_runs is None else _at_least_one(max_runs, "max_runs"))
-    return _table(_unique(names), count, status, arrays)
+    with _progress(progress) as report:
+        table = _truv.sweep(
+            deck, pairs, _constants(constants, "constants"), _columns(columns), _jobs(jobs), k, n,
+            _max_runs(max_runs), report, _cancel(cancel), _timeout(timeout))
+    if output == "xarray":
+        return _dataset(*table)
+    return _frame(*table)
 
 
-def _at_least_one(value: int, what: str) -> int:
-    if int(value) < 1:
-        raise ValueError(f"{what} must be at least 1 (or None: one per processor)")
-    return int(value)
+def run(decks: Union[Sequence[Deck], pandas.DataFrame, Mapping[str, Any]], base: Optional[Deck] = None,
+        columns: Columns = None, jobs: Optional[int] = None, *, part: Optional[Tuple[int, int]] = None,
+        max_runs: Optional[int] = None, progress: Progress = None, cancel: Optional[CancelToken] = None,
+        timeout: Optional[float] = None, **constants: float) -> pandas.DataFrame:
+    """Runs any set of decks, one row each, on the sweep's threads: a Monte
+    Carlo or Latin-hypercube study, a table of existing culverts.  The table
+    of the program's ``--batch``, as a pandas DataFrame in the input's order.
+
+    decks: a sequence of Decks, or a DataFrame (or a mapping of columns)
+        whose columns are deck quantities (``"D"``, ``"SITA"``), constants
+        (``"PHAI"``) and optionally ``"title"``; each row is ``base`` with
+        those values (rounded as the deck reader rounds them written out).
+    base: the deck the table's rows change (None: every quantity 0, as a
+        deck that leaves them empty); only with a table.
+    constants: constants for every row (as calculate()); a constant column
+        overrides its value here.
+
+    columns, jobs, part, max_runs, progress, cancel and timeout as for
+    sweep().  The frame holds the title (when the table has one, or decks
+    were given), the input columns (for decks: all seventeen quantities) as
+    float32, ``status`` (a Categorical of the outcome words) and the
+    results as float32, each row what calculate() gives for its deck.
+    """
+    consts = _constants(constants, "constants")
+    names: List[str] = []
+    arrays: List[np.ndarray] = []
+    titles: Optional[List[Any]] = None
+    items: Optional[List[Deck]] = None
+    if isinstance(decks, (pandas.DataFrame, Mapping)):
+        table = decks if isinstance(decks, pandas.DataFrame) else pandas.DataFrame(dict(decks))
+        if base is not None:
+            _deck(base, "base")
+        rows = len(table)
+        for name in table.columns:
+            if not isinstance(name, str):
+                raise ValueError(f"decks: column {name!r} is neither a deck quantity nor a constant")
+            if name == "title":
+                titles = table[name].tolist()
+                continue
+            if name not in DECK_NAMES and name not in CONSTANTS:
+                known = ", ".join([*DECK_NAMES, *CONSTANTS, "title"])
+                raise ValueError(f"decks: column '{name}' is neither a deck quantity nor a constant "
+                                 f"(known: {known})")
+            names.append(name)
+            arrays.append(np.asarray(table[name]))
+        source = Deck() if base is None else base
+    elif isinstance(decks, (str, bytes)) or not isinstance(decks, Iterable):
+        raise TypeError(f"decks must be a sequence of truv.Deck or a pandas.DataFrame, not "
+                        f"{type(decks).__name__}")
+    else:
+        if base is not None:
+            raise TypeError("base= is for a table of quantities; each of the decks given is whole")
+        items = list(cast(Iterable[Deck], decks))
+        rows = len(items)
+        source = Deck()
+    k, n = (1, 1) if part is None else _part(part)
+    with _progress(progress) as report:
+        result = _truv.batch(source, items, rows, names, arrays, titles, consts, _columns(columns),
+                             _jobs(jobs), k, n, _max_runs(max_runs), report, _cancel(cancel),
+                             _timeout(timeout))
+    return _frame(*result)
 
 
-def _part(part) -> Tuple[int, int]:
+def check_report(text_or_path: PathOrText, *, tolerance: int = 0, **constants: float) -> pandas.DataFrame:
+    """Holds an old printed report against the program, as ``truv check``:
+    a DataFrame of the numeric fields whose text differs (empty when the
+    report agrees), one row each, with ``quantity``, ``group``, ``page``,
+    ``row``, ``line``, ``column``, ``width``, ``old`` (as printed),
+    ``new`` (as the program prints it), ``units`` (new minus old in units
+    of the last printed digit, or None) and ``within_tolerance``.
+
+    text_or_path: the report's text (``bytes``, or a ``str`` with a line
+        end) or its file name.  tolerance: accepted difference in units of
+        the last digit.  constants: HW1 and HW2, which the report does not
+        print.  ``frame.attrs`` holds ``verdict`` (``"agrees"`` or
+        ``"differs"``), ``outcome``, ``fields``, ``within_tolerance``,
+        ``message`` and ``text`` (what ``truv check`` prints).  A text that
+        is not a report of this program raises ValueError saying where.
+    """
+    tolerance = _index(tolerance, "tolerance", 0, 2**31 - 1)
+    for name in constants:
+        if name not in ("HW1", "HW2"):
+            raise ValueError(f"check_report() takes the constants HW1 and HW2 only (the report prints "
+                             f"the others), not {name!r}")
+    consts = _constants(constants, "constants")
+    if isinstance(text_or_path, (bytes, bytearray)):
+        found = _truv.check_report(bytes(text_or_path), None, consts, tolerance)
+    elif isinstance(text_or_path, str) and ("\n" in text_or_path or "\r" in text_or_path):
+        found = _truv.check_report(text_or_path, None, consts, tolerance)
+    elif isinstance(text_or_path, (str, os.PathLike)):
+        path = os.fspath(text_or_path)
+        _must_exist(path)
+        found = _truv.check_report(None, os.fsdecode(path), consts, tolerance)
+    else:
+        raise TypeError(f"check_report() needs a file name or the report's text, not "
+                        f"{type(text_or_path).__name__}")
+    verdict, source, outcome, fields, within, line, column, message, differences, text = found
+    if verdict == "unreadable":
+        raise ValueError(text.rstrip("\n"))
+    frame = pandas.DataFrame.from_records(
+        differences, columns=["quantity", "group", "page", "row", "line", "column", "width", "old", "new",
+                              "units", "within_tolerance"])
+    frame.attrs.update(verdict=verdict, source=source, outcome=outcome, fields=fields,
+                       within_tolerance=within, message=message, text=text)
+    return frame
+
+
+# ---------------------------------------------------------------------------
+# Arguments, checked as NumPy checks them: the argument named, the value shown.
+
+def _whole(value: Any, what: str) -> int:
+    if isinstance(value, bool):
+        raise TypeError(f"{what} must be a whole number, not bool")
+    try:
+        return operator.index(value)
+    except TypeError:
+        raise TypeError(f"{what} must be a whole number, not {type(value).__name__}") from None
+
+
+def _index(value: Any, what: str, low: int, high: int) -> int:
+    number = _whole(value, what)
+    if not low <= number <= high:
+        raise ValueError(f"{what}={number} is out of range: it must be from {low} to {high}")
+    return number
+
+
+def _jobs(jobs: Optional[int]) -> int:
+    if jobs is None:
+        return 0
+    if _whole(jobs, "jobs") < 1:
+        raise ValueError(f"jobs must be at least 1 (or None: one per processor), not {jobs}")
+    return _index(jobs, "jobs", 1, 2**63 - 1)
+
+
+def _max_runs(max_runs: Optional[int]) -> int:
+    return DEFAULT_MAX_RUNS if max_runs is None else _index(max_runs, "max_runs", 1, 2**62)
+
+
+def _timeout(timeout: Optional[float]) -> float:
+    if timeout is None:
+        return 0.0
+    if isinstance(timeout, (bool, str, bytes)):
+        raise TypeError(f"timeout must be a number of seconds, not {type(timeout).__name__}")
+    try:
+        seconds = float(timeout)
+    except (TypeError, ValueError):
+        raise TypeError(f"timeout must be a number of seconds, not {type(timeout).__name__}") from None
+    if not math.isfinite(seconds) or seconds <= 0:
+        raise ValueError(f"timeout must be a positive finite number of seconds, not {timeout!r}")
+    return seconds
+
+
+def _cancel(cancel: Optional[CancelToken]) -> Optional[CancelToken]:
+    if cancel is not None and not isinstance(cancel, CancelToken):
+        raise TypeError(f"cancel must be a truv.CancelToken, not {type(cancel).__name__}")
+    return cancel
+
+
+def _constants(constants: Optional[Mapping[str, float]], what: str) -> Dict[str, float]:
+    if constants is None:
+        return {}
+    if not isinstance(constants, Mapping):
+        raise TypeError(f"{what} must be a mapping of constant names to values, not {type(constants).__name__}")
+    return {str(name): value for name, value in constants.items()}
+
+
+def _columns(columns: Columns) -> List[str]:
+    if columns is None:
+        return []
+    if isinstance(columns, str):
+        return [columns]
+    out = list(columns)
+    for c in out:
+        if not isinstance(c, str):
+            raise TypeError(f"columns: each column is named by a str, not {type(c).__name__}")
+    return out
+
+
+def _axes(axes: Axes) -> List[Tuple[str, Any]]:
+    shape = "a mapping of quantity to values, or a sequence of (quantity, values) pairs"
+    pairs: List[Tuple[Any, ...]] = []
+    if isinstance(axes, Mapping):
+        pairs = list(axes.items())
+    elif isinstance(axes, (str, bytes)) or not isinstance(axes, Iterable):
+        raise TypeError(f"axes must be {shape}, not {type(axes).__name__}")
+    else:
+        for item in axes:
+            if isinstance(item, (str, bytes)) or not isinstance(item, Iterable) or len(tuple(item)) != 2:
+                raise TypeError(f"axes must be {shape}; {item!r} is not such a pair")
+            pairs.append(tuple(item))
+    for name, _ in pairs:
+        if not isinstance(name, str):
+            raise TypeError(f"axes: a quantity is named by a str, not {type(name).__name__}")
+    return [(name, values) for name, values in pairs]
+
+
+def _part(part: Any) -> Tuple[int, int]:
     try:
         k, n = part
+        if isinstance(k, bool) or isinstance(n, bool):
+            raise TypeError
         k, n = operator.index(k), operator.index(n)
     except (TypeError, ValueError):
         raise TypeError(f"part must be a pair (k, n) of whole numbers, not {part!r}") from None
@@ -185,18 +449,56 @@ def _part(part) -> Tuple[int, int]:
     return k, n
 
 
-# The words a sweep row can end with, by exit status: the calculation's own
-# outcomes, as the CSV's status column writes them.
+class _progress:
+    """progress= as the compiled part calls it: None, the caller's callable,
+    or a tqdm bar opened and closed around the run."""
+
+    def __init__(self, progress: Progress) -> None:
+        self._bar: Any = None
+        self.callback: Any = None
+        if progress is True:
+            try:
+                from tqdm import tqdm
+            except ImportError:
+                raise ValueError("progress=True shows a tqdm bar: install tqdm (Debian: python3-tqdm)") from None
+            self._bar = tqdm(unit=" rows")
+            self.callback = self._update
+        elif progress is None or progress is False:
+            self.callback = None
+        elif callable(progress):
+            self.callback = progress
+        else:
+            raise TypeError(f"progress must be a callable progress(rows_done, rows) or True, "
+                            f"not {type(progress).__name__}")
+
+    def _update(self, done: int, rows: int) -> None:
+        self._bar.total = rows
+        self._bar.update(done - self._bar.n)
+
+    def __enter__(self) -> Any:
+        return self.callback
+
+    def __exit__(self, *exc: object) -> None:
+        if self._bar is not None:
+            self._bar.close()
+
+
+# ---------------------------------------------------------------------------
+# Tables.
+
+# The words a table row can end with, by exit status: the calculation's own
+# outcomes.
 _ROW_OUTCOMES = [o for o in OUTCOMES
-                 if o.word in ("ok", "non-finite", "outside-domain", "skew-check-stop", "refused")]
-_STATUS = np.array([""] * 256, dtype=object)
-for _o in _ROW_OUTCOMES:
-    _STATUS[_o.exit_status] = _o.word
+                 if o.word in ("ok", "non-finite", "skew-check-stop", "refused", "outside-domain")]
+_ROW_WORDS = [o.word for o in _ROW_OUTCOMES]
+_CODE = np.full(256, -1, dtype=np.int8)
+for _i, _o in enumerate(_ROW_OUTCOMES):
+    _CODE[_o.exit_status] = _i
 
 
-def _unique(names: Sequence[str]) -> list:
+def _unique(names: Sequence[str]) -> List[str]:
     """The header's names, a repeated one as pandas.read_csv names it."""
-    seen: dict = {}
+    seen: Dict[str, int] = {}
     out = []
     for name in names:
         unique = name
@@ -208,25 +510,39 @@ def _unique(names: Sequence[str]) -> list:
     return out
 
 
-def _pandas():
+def _status(codes: np.ndarray) -> pandas.Categorical:
+    return pandas.Categorical.from_codes(_CODE[codes], categories=_ROW_WORDS)
+
+
+def _frame(inputs: List[str], columns: List[str], titles: Optional[List[str]], codes: np.ndarray,
+           block: np.ndarray, shape: Optional[List[int]] = None) -> pandas.DataFrame:
+    lead = ["title"] if titles is not None else []
+    names = _unique(lead + inputs + ["status"] + columns)
+    numbers = names[len(lead):len(lead) + len(inputs)] + names[len(lead) + len(inputs) + 1:]
+    # The block is (columns, rows) in C order: pandas keeps it as it is.
+    frame = pandas.DataFrame(block.T, columns=numbers, copy=False)
+    frame.insert(len(inputs), names[len(lead) + len(inputs)], _status(codes))
+    if titles is not None:
+        frame.insert(0, "title", pandas.array(titles, dtype=object))
+    frame.attrs["units"] = {name: UNITS[key] for name, key in zip(names, lead + inputs + ["status"] + columns)
+                            if key in UNITS}
+    return frame
+
+
+def _dataset(inputs: List[str], columns: List[str], titles: Optional[List[str]], codes: np.ndarray,
+             block: np.ndarray, shape: Optional[List[int]] = None) -> "xarray.Dataset":
     try:
-        import pandas
+        import xarray
     except ImportError:
-        return None
-    return pandas
-
-
-def _table(names, count, status, arrays):
-    labels = _STATUS[status]
-    values = list(arrays[:count]) + [labels] + list(arrays[count:])
-    pandas = _pandas()
-    if pandas is not None:
-        values[count] = pandas.Categorical(labels, categories=[o.word for o in _ROW_OUTCOMES])
-        frame = pandas.DataFrame(dict(zip(names, values)))
-        frame.attrs["units"] = {name: UNITS[name] for name in names if name in UNITS}
-        return frame
-    table = np.empty(len(labels), dtype=[(name, "U15" if i == count else "f4")
-                                         for i, name in enumerate(names)])
-    for name, column in zip(names, values):
-        table[name] = column
-    return table
+        raise ValueError("output='xarray' needs xarray (Debian: python3-xarray)") from None
+    dims = tuple(inputs)
+    grid = tuple(shape or [])
+    names = _unique(inputs + ["status"] + columns)
+    coords: Dict[str, Any] = {}
+    for k, name in enumerate(inputs):
+        index = tuple(slice(None) if j == k else 0 for j in range(len(grid)))
+        coords[name] = (name, block[k].reshape(grid)[index], {"units": UNITS.get(name, "")})
+    data: Dict[str, Any] = {"status": (dims, np.asarray(_ROW_WORDS, dtype=object)[_CODE[codes]].reshape(grid))}
+    for j, (name, key) in enumerate(zip(names[len(inputs) + 1:], columns)):
+        data[name] = (dims, block[len(inputs) + j].reshape(grid), {"units": UNITS.get(key, "")})
+    return xarray.Dataset(data, coords=coords)

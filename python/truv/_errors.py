@@ -1,8 +1,10 @@
-"""The exception of an unreadable deck, and the warning of a doubtful one."""
+"""The exceptions of the package: an unreadable deck, a run that was stopped."""
 
 from __future__ import annotations
 
-from typing import Optional
+import errno
+import os
+from typing import Any, Optional
 
 
 class DeckError(ValueError):
@@ -37,12 +39,37 @@ class DeckError(ValueError):
         self.message = message
         self.source = source
 
-    def __reduce__(self):
-        return (_rebuild, (str(self), self.__dict__))
+    def __reduce__(self) -> Any:
+        return (_rebuild, (type(self), self.args[0] if self.args else str(self), self._attributes()))
+
+    def _attributes(self) -> dict:
+        return {k: getattr(self, k) for k in ("kind", "line", "column", "text", "value_index", "quantity",
+                                              "message", "source")}
 
 
-def _rebuild(description: str, attributes: dict) -> DeckError:
-    return DeckError(description, **attributes)
+class DeckFileNotFoundError(DeckError, FileNotFoundError):
+    """A deck file that does not exist: a DeckError (kind ``"cannot-open"``,
+    the program's message) that is also the FileNotFoundError of its file."""
+
+    def __init__(self, description: str, **attributes: Any) -> None:
+        DeckError.__init__(self, description, **attributes)
+        self.errno = errno.ENOENT
+        self.strerror = os.strerror(errno.ENOENT)
+        self.filename = attributes["source"]
+
+    def __str__(self) -> str:
+        return str(self.args[0])
+
+
+def _rebuild(cls: type, description: str, attributes: dict) -> DeckError:
+    error: DeckError = cls(description, **attributes)
+    return error
+
+
+class Cancelled(RuntimeError):
+    """A sweep or a run stopped before its last row: its CancelToken was
+    cancelled, its timeout passed, or it was otherwise told to stop.  The
+    message says how many rows were done."""
 
 
 class DeckWarning(UserWarning):

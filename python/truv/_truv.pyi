@@ -4,10 +4,12 @@ Every figure is the stored single-precision value: a Python float that holds
 the float32 exactly, or a NumPy float32 array.
 """
 
-from typing import Optional, Any, Dict, Iterable, List, Sequence, Tuple, Union
+import inspect
+from typing import Any, Callable, ClassVar, Dict, Iterator, List, Mapping, Optional, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
+import pandas
 
 DECK_NAMES: List[str]
 TABLE_NAMES: List[str]
@@ -22,6 +24,7 @@ def constants() -> List[Tuple[str, float, str, str]]: ...
 
 class Deck:
     """An input deck: the title and the seventeen numbers (immutable)."""
+    __signature__: ClassVar[inspect.Signature]
     def __init__(self, *, title: Union[str, bytes] = ..., B: float = ..., H: float = ...,
                  L: float = ..., T1: float = ..., T2: float = ..., T3: float = ..., D: float = ...,
                  SITA: float = ..., WSITA: float = ..., BETA0: float = ..., BETA: float = ...,
@@ -31,23 +34,40 @@ class Deck:
     def title(self) -> str: ...
     @property
     def title_bytes(self) -> bytes: ...
-    B: float
-    H: float
-    L: float
-    T1: float
-    T2: float
-    T3: float
-    D: float
-    SITA: float
-    WSITA: float
-    BETA0: float
-    BETA: float
-    PL: float
-    PHL: float
-    NN: float
-    NNW: float
-    MN: float
-    LW: float
+    @property
+    def B(self) -> float: ...
+    @property
+    def H(self) -> float: ...
+    @property
+    def L(self) -> float: ...
+    @property
+    def T1(self) -> float: ...
+    @property
+    def T2(self) -> float: ...
+    @property
+    def T3(self) -> float: ...
+    @property
+    def D(self) -> float: ...
+    @property
+    def SITA(self) -> float: ...
+    @property
+    def WSITA(self) -> float: ...
+    @property
+    def BETA0(self) -> float: ...
+    @property
+    def BETA(self) -> float: ...
+    @property
+    def PL(self) -> float: ...
+    @property
+    def PHL(self) -> float: ...
+    @property
+    def NN(self) -> float: ...
+    @property
+    def NNW(self) -> float: ...
+    @property
+    def MN(self) -> float: ...
+    @property
+    def LW(self) -> float: ...
     def replace(self, **changes: Union[float, str, bytes]) -> "Deck":
         """A copy with the given quantities (and title) changed."""
     def values(self) -> Dict[str, float]:
@@ -55,6 +75,17 @@ class Deck:
     def text(self) -> str:
         """The deck as a file that reads back to the same deck."""
     def __eq__(self, other: object) -> bool: ...
+    def __ne__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
+
+class CancelToken:
+    """Stops a sweep or a run from another thread."""
+    def __init__(self) -> None: ...
+    def cancel(self) -> None:
+        """Stops the runs this token was given to."""
+    @property
+    def cancelled(self) -> bool:
+        """Whether cancel() was called."""
 
 class Equilibrium:
     """The equilibrium check of the soil-spring system, in extended precision."""
@@ -76,14 +107,14 @@ class DomainWarning:
     @property
     def outside_domain(self) -> bool: ...
 
-class Result:
+class Result(Mapping[str, float]):
     """The results of one calculation."""
     @property
     def outcome(self) -> str:
         """"ok", "non-finite", "outside-domain", "skew-check-stop" or "refused"."""
     @property
     def exit_status(self) -> int:
-        """The program's exit status for this result: 0, 1, 2, 5 or 7."""
+        """The program's exit status for this result: 0, 1, 2 or 5."""
     @property
     def reason(self) -> Optional[str]:
         """Why the outcome is not "ok" (None for ok)."""
@@ -91,9 +122,19 @@ class Result:
     def undefined(self) -> List[str]:
         """The keys of the quantities without a value (NaN): never computed, or not finite."""
     def __getitem__(self, key: str) -> float: ...
-    def __contains__(self, key: str) -> bool: ...
+    def __contains__(self, key: object) -> bool: ...
+    def __len__(self) -> int: ...
+    def __iter__(self) -> Iterator[str]: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __ne__(self, other: object) -> bool: ...
+    def __copy__(self) -> "Result": ...
+    def __deepcopy__(self, memo: Any) -> "Result": ...
     def get(self, key: str, default: Any = None) -> Any: ...
-    def keys(self) -> List[str]: ...
+    def keys(self) -> List[str]: ...  # type: ignore[override]
+    def items(self) -> List[Tuple[str, float]]: ...  # type: ignore[override]
+    def values(self) -> List[float]: ...  # type: ignore[override]
+    def to_dict(self) -> Dict[str, float]: ...
+    def to_series(self) -> "pandas.Series[float]": ...
     @property
     def quantities(self) -> Dict[str, float]:
         """Every quantity by its key ("PD", "A0PY(3)", "SY"), NaN when undefined."""
@@ -117,10 +158,19 @@ class Result:
         """The two-page report; .encode("utf-8", "surrogateescape") gives the program's bytes."""
     def json(self) -> str: ...
     def svg(self) -> str: ...
+    def pdf(self) -> bytes: ...
 
 def read_deck_bytes(data: bytes, source: str) -> Deck: ...
 def read_deck_file(path: Union[str, bytes], source: str) -> Deck: ...
 def calculate(deck: Deck, constants: Dict[str, float]) -> Result: ...
-def sweep(deck: Deck, axes: Sequence[Tuple[str, Union[str, Iterable[float], np.ndarray]]],
-          constants: Dict[str, float], columns: List[str], jobs: int, part: int, parts: int,
-          max_runs: int) -> Tuple[List[str], int, npt.NDArray[np.uint8], List[npt.NDArray[np.float32]]]: ...
+_Table = Tuple[List[str], List[str], Optional[List[str]], npt.NDArray[np.uint8], npt.NDArray[np.float32],
+               Optional[List[int]]]
+def sweep(deck: Deck, axes: List[Tuple[str, Any]], constants: Dict[str, float], columns: List[str],
+          jobs: int, part: int, parts: int, max_runs: int, progress: Optional[Callable[[int, int], object]],
+          cancel: Optional[CancelToken], timeout: float) -> _Table: ...
+def batch(base: Deck, decks: Optional[List[Deck]], rows: int, names: List[str], arrays: List[np.ndarray],
+          titles: Optional[List[Any]], constants: Dict[str, float], columns: List[str], jobs: int, part: int,
+          parts: int, max_runs: int, progress: Optional[Callable[[int, int], object]],
+          cancel: Optional[CancelToken], timeout: float) -> _Table: ...
+def check_report(text: Union[None, str, bytes], path: Optional[str], constants: Dict[str, float],
+                 tolerance: int) -> Tuple[str, str, str, int, int, int, int, str, List[Tuple[Any, ...]], str]: ...

@@ -684,16 +684,21 @@ class Bounds(unittest.TestCase):
 
     def test_a_full_queue_is_answered_503_at_once(self):
         with Server(TRUV, "--deadline", "600", "--queue", "4", *UNBOUNDED) as server:
-            # One thread and a queue of four: the sixth sweep finds no room.
+            # One thread and a queue of four: six sweeps find room for four
+            # waiting and one running, or for four alone while the thread
+            # has not yet taken the first.
             conns = [server.connection() for _ in range(6)]
             for c in conns:
                 c.request("POST", "/api/sweep", body=json.dumps(LONG_SWEEP),
                           headers={"Content-Type": "application/json"})
-            # Whichever arrived last: the only one answered at once.
+            # Those without room are answered at once, the others not.
             ready, _, _ = select.select([c.sock for c in conns], [], [], 30)
-            self.assertEqual(len(ready), 1)
-            busy = next(c for c in conns if c.sock is ready[0]).getresponse()
-            self.assertEqual(busy.status, 503)
+            time.sleep(1)
+            ready, _, _ = select.select([c.sock for c in conns], [], [], 0)
+            self.assertIn(len(ready), (1, 2))
+            answers = [next(c for c in conns if c.sock is r).getresponse() for r in ready]
+            self.assertEqual([a.status for a in answers], [503] * len(answers))
+            busy = answers[0]
             self.assertEqual(busy.getheader("Retry-After"), "1")
             self.assertIn("busy", json.loads(busy.read())["error"])
             # Reads and writes do not wait for the calculations.
