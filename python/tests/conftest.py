@@ -114,6 +114,9 @@ def csv_of(table) -> bytes:
 
 
 def without_source(document: bytes) -> bytes:
-    """A JSON document of the program without the line that names the deck's
-    source, which only the command line knows."""
-    return re.sub(rb'\n    "source": "(?:[^"\\]|\\.)*",', b"", document, count=1)
+    """A JSON document of the program without the lines that name the deck's
+    source, which only the command line knows, and the commit it was built
+    from, which another build (the Python module's) may not know."""
+    for member in (rb"source", rb"commit"):
+        document = re.sub(rb'\n    "' + member + rb'": "(?:[^"\\]|\\.)*",', b"", document, count=1)
+    return document

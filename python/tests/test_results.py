@@ -94,7 +94,7 @@ def test_outcome_warning_and_exit_status_are_the_programs(case):
 
 def test_writers_give_the_programs_bytes(case):
     r = case["result"]
-    assert r.json().encode() == without_source(case["json"].stdout)
+    assert without_source(r.json().encode()) == without_source(case["json"].stdout)
     assert r.report().encode("utf-8", "surrogateescape") == case["report"].stdout
     assert r.svg().encode() == case["svg"].read_bytes()
 
