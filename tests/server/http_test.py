@@ -520,6 +520,8 @@ class Stop(unittest.TestCase):
 # deep cover with NNW 0.5), and a sweep of it that would run for minutes.
 DEEP = REFERENCE.replace(" 1.5 1.0 1.5 ", " 1.5 0.5 1.5 ").replace(" 3.0 60.0", " 90000 60.0")
 LONG_SWEEP = {"deck": DEEP, "sweeps": ["B=5:104.99:0.01"], "columns": ["PD"]}
+LONG_BATCH = {"deck": DEEP, "rows": [{"B": "%.2f" % (5 + i / 100)} for i in range(10000)],
+              "columns": ["PD"]}
 # Options that let it run: only the deadline, a cancel or a stop end it.
 UNBOUNDED = ("--max-levels", "1000000000000", "--threads", "1")
 
@@ -675,16 +677,17 @@ class Bounds(unittest.TestCase):
                         self.assertIn(b"Connection: close", answer)
 
     def test_a_sweep_past_its_deadline_is_cancelled(self):
-        with Server(TRUV, "--deadline", "1", *UNBOUNDED) as server:
-            c = server.connection()
-            status, headers, body = request(c, "POST", "/api/sweep", LONG_SWEEP)
-            self.assertEqual(status, 503, body[:200])
-            self.assertEqual(headers["Retry-After"], "1")
-            self.assertIn("deadline", json.loads(body)["error"])
-            # Its one thread is free again for the next request.
-            status, _, body = request(c, "POST", "/api/calculate", {"deck": REFERENCE})
-            self.assertEqual(status, 200)
-            c.close()
+        for path, table in [("/api/sweep", LONG_SWEEP), ("/api/batch", LONG_BATCH)]:
+            with self.subTest(path=path), Server(TRUV, "--deadline", "1", *UNBOUNDED) as server:
+                c = server.connection()
+                status, headers, body = request(c, "POST", path, table)
+                self.assertEqual(status, 503, body[:200])
+                self.assertEqual(headers["Retry-After"], "1")
+                self.assertIn("deadline", json.loads(body)["error"])
+                # Its one thread is free again for the next request.
+                status, _, body = request(c, "POST", "/api/calculate", {"deck": REFERENCE})
+                self.assertEqual(status, 200)
+                c.close()
 
     def test_a_client_that_goes_away_cancels_its_sweep(self):
         with Server(TRUV, "--log", "--deadline", "600", *UNBOUNDED) as server:
@@ -727,6 +730,14 @@ class Bounds(unittest.TestCase):
             status, headers, body = request(c, "POST", "/api/sweep", sweep)
             self.assertEqual(status, 200)
             self.assertEqual(headers["Transfer-Encoding"], "chunked")
+            self.assertEqual(body, expected)
+            # The same table as a batch streams as well.
+            values = ["%.2f" % (10 + i / 100) for i in range(5235)]
+            batch = {"deck": REFERENCE, "rows": [{"PHL": v} for v in values]}
+            status, headers, body = request(c, "POST", "/api/batch", batch)
+            self.assertEqual(status, 200)
+            self.assertEqual(headers["Transfer-Encoding"], "chunked")
+            self.assertEqual(body, PROGRAM.batch(REFERENCE, "PHL\n" + "\n".join(values) + "\n"))
             self.assertEqual(body, expected)
         with Server(TRUV, "--deadline", "2") as server:
             c = server.connection()
