@@ -28,6 +28,10 @@ using Request = nlohmann::ordered_json;
 
 // Requests are small and flat; anything nested deeper is refused.
 constexpr int kMaxDepth = 8;
+// An object of a request has a few dozen members at most (a batch row:
+// the deck quantities, the constants and the title); more are refused, as
+// an ordered object finds its members by a linear search.
+constexpr std::size_t kMaxMembers = 64;
 
 // Builds the document of a request like nlohmann's own DOM parser, except
 // that a number with a fraction or an exponent is kept as its text (in a
@@ -38,6 +42,7 @@ class RequestParser final : public nlohmann::json_sax<Request> {
  public:
   Request root;
   std::string error;
+  bool too_large = false;  // valid JSON, perhaps, but beyond a request's shape
 
   bool null() override { return add(Request(nullptr)); }
   bool boolean(bool v) override { return add(Request(v)); }
@@ -74,6 +79,11 @@ class RequestParser final : public nlohmann::json_sax<Request> {
     }
     Request& top = *stack_.back();
     if (top.is_object()) {
+      if (top.size() >= kMaxMembers && !top.contains(key_)) {
+        error = "an object of the request has more than " + std::to_string(kMaxMembers) + " members";
+        too_large = true;
+        return false;
+      }
       top[key_] = std::move(v);
     } else {
       top.push_back(std::move(v));
@@ -88,9 +98,10 @@ class RequestParser final : public nlohmann::json_sax<Request> {
   bool open(Request v) {
     if (static_cast<int>(stack_.size()) >= kMaxDepth) {
       error = "the request is nested deeper than " + std::to_string(kMaxDepth) + " levels";
+      too_large = true;
       return false;
     }
-    add(std::move(v));
+    if (!add(std::move(v))) return false;
     stack_.push_back(last_added());
     return true;
   }
@@ -204,7 +215,7 @@ std::optional<Refusal> unknown_member(const Request& request,
 Checked<Request> parse_request(std::string_view body) {
   RequestParser parser;
   if (!Request::sax_parse(body.begin(), body.end(), &parser)) {
-    return bad("the request is not valid JSON: " + parser.error);
+    return bad(parser.too_large ? parser.error : "the request is not valid JSON: " + parser.error);
   }
   if (!parser.root.is_object()) return bad("the request must be a JSON object");
   return std::move(parser.root);

@@ -238,6 +238,14 @@ class BadRequests(unittest.TestCase):
             ("POST", "/api/calculate", b"", 400, "not valid JSON"),
             ("POST", "/api/calculate", b"\xff\xfe", 400, "not valid JSON"),
             ("POST", "/api/calculate", b"{\"a\":" * 20 + b"1" + b"}" * 20, 400, "nested deeper"),
+            # Objects of a request are small: one with many members is refused
+            # as it is read (a batch row has at most 24).
+            ("POST", "/api/calculate", {"values": {"K%d" % i: 1 for i in range(65)}}, 400,
+             "an object of the request has more than 64 members"),
+            ("POST", "/api/calculate", {"values": {"K%d" % i: {} for i in range(65)}}, 400,
+             "more than 64 members"),
+            ("POST", "/api/calculate", {"values": {"K%d" % i: 1 for i in range(64)}}, 400,
+             "unknown deck quantity \"K0\""),
             ("POST", "/api/calculate", {"deck": 5}, 400, "must be a string"),
             ("POST", "/api/calculate", {}, 400, "needs \"deck\""),
             ("POST", "/api/calculate", {"deck": ref, "values": {}}, 400, "not both"),
