@@ -333,7 +333,9 @@ Answer calculate_answer(const Request& request, const Work& work) {
     }
   }
   const Input& in = std::get<Input>(input);
-  if (work.quick_levels >= 0 && wheel_load_levels(in.deck, in.constants) > work.quick_levels) {
+  // The book takes milliseconds to lay out: never on the quick path.
+  if (work.quick_levels >= 0 &&
+      (want_pdf || wheel_load_levels(in.deck, in.constants) > work.quick_levels)) {
     return Answer{0, {}, {}, {}};
   }
   // A deck the calculation refuses (its wheel-load levels would not end)
