@@ -151,7 +151,7 @@ enum class Stop { kNone, kDeadline, kGone, kStopping };
 struct Job {
   std::atomic<bool> cancel{false};
   std::atomic<Stop> why{Stop::kNone};
-  bool sweep = false;
+  bool sweep = false;  // a table (a sweep or a batch): streamed, stopped with the server
   std::mutex mutex;  // guards parts, buffered
   std::condition_variable room;
   std::deque<std::string> parts;
@@ -529,7 +529,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     auto job = std::make_shared<Job>();
     const std::string_view path = std::string_view(target_).substr(0, target_.find('?'));
-    job->sweep = path == "/api/sweep";
+    job->sweep = path == "/api/sweep" || path == "/api/batch";
     if (job->sweep && state_.stopping) job->stop(Stop::kStopping);
     job_ = job;
     stream_started_ = false;

@@ -47,6 +47,7 @@ const state = {
   catalogue: new Map(),  // name (and key) -> its catalogue entry
   outcomes: new Map(),   // outcome word -> {word, exit_status, reason}
   doc: null,       // the last JSON document, which matches the form unless `stale`
+  docRequest: null,  // the request that document answers
   stale: null,     // why the figures shown no longer match the form, or null
   sequence: 0,     // of calculations asked for; older answers are dropped
   drawingUrl: null,
@@ -291,6 +292,7 @@ async function calculateNow() {
   if (sequence !== state.sequence) return false;
   markInvalid("");
   state.doc = doc;
+  state.docRequest = request;
   setStale(null);
   show(doc);
   markSweep();
@@ -715,12 +717,23 @@ async function loadReference() {
   await loadDeckText(await response.text(), "reference.deck");
 }
 
-// The downloads of the drawing: one entry per format the server offers.  A
-// PDF goes here as {label: "PDF", part: "pdf", type: "application/pdf"}
-// once /api/calculate answers it (fetched with "include").
+// The downloads of the drawing: one entry per format the server offers,
+// either part of the calculated document or, for the calculation book,
+// asked for when wanted (a PDF on every keystroke would be wasted work).
 const DRAWING_FORMATS = [
   { label: "SVG", extension: "svg", type: "image/svg+xml", from: (doc) => doc.svg },
+  { label: "PDF (calculation book)", extension: "pdf", type: "application/pdf", fetch: bookOf },
 ];
+
+// The calculation book of the inputs the figures shown were calculated
+// from, as bytes; null when the figures changed meanwhile.
+async function bookOf(doc) {
+  const response = await post("/api/calculate", { ...state.docRequest, include: ["pdf"] });
+  if (!response.ok) throw new Error((await errorOf(response)).error);
+  const text = (await response.json()).pdf;
+  if (state.doc !== doc || state.stale) return null;
+  return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+}
 
 function setupFiles() {
   $("deck-file").addEventListener("change", (e) => {
@@ -759,8 +772,25 @@ function setupFiles() {
   });
   for (const f of DRAWING_FORMATS) {
     const b = el("button", { type: "button" }, "Download " + f.label);
-    b.addEventListener("click", () => {
-      if (state.doc && !state.stale) download(fileName(f.extension), new Blob([f.from(state.doc)], { type: f.type }));
+    b.addEventListener("click", async () => {
+      if (!state.doc || state.stale) return;
+      if (f.from) return download(fileName(f.extension), new Blob([f.from(state.doc)], { type: f.type }));
+      const name = fileName(f.extension);
+      b.disabled = true;
+      setStatus("Making the " + f.label + "…");
+      try {
+        const bytes = await f.fetch(state.doc);
+        if (bytes === null) {
+          setStatus("Not downloaded: the figures changed while the " + f.label + " was made.");
+        } else {
+          download(name, new Blob([bytes], { type: f.type }));
+          setStatus("Downloaded " + name + ".");
+        }
+      } catch (e) {
+        setStatus("The " + f.label + " could not be made: " + e.message);
+      } finally {
+        b.disabled = state.stale !== null;
+      }
     });
     $("drawing-downloads").append(b);
   }

@@ -440,6 +440,9 @@ class Desk(Browser):
         self.wait(lambda: abs(width() - before) < 1, "the drawing fitted again")
         self.driver.find_element("xpath", "//button[text()='Download SVG']").click()
         self.assertEqual(self.downloaded(SAFE_TITLE + ".svg"), PROGRAM.svg(REFERENCE))
+        # The calculation book beside it, the program's for a deck named "explorer".
+        self.driver.find_element("xpath", "//button[text()='Download PDF (calculation book)']").click()
+        self.assertEqual(self.downloaded(SAFE_TITLE + ".pdf"), PROGRAM.pdf(REFERENCE, "explorer"))
 
     def test_7_sweep_charts(self):
         from selenium.webdriver.support.ui import Select

@@ -8,8 +8,11 @@ deck; every kind of bad request with its status and message; many clients at
 once; and a stop on SIGTERM while requests are open.
 """
 
+import base64
 import contextlib
+import csv
 import glob
+import io
 import json
 import os
 import select
@@ -162,6 +165,58 @@ class Endpoints(unittest.TestCase):
                 self.assertTrue(headers["Content-Type"].startswith("text/csv"))
                 self.assertEqual(csv, PROGRAM.sweep(REFERENCE, sweeps, columns))
 
+    def test_batch_equals_the_program_csv(self):
+        # Each case: the rows as JSON, their CSV for `truv --batch`, the
+        # columns and the constants of the base deck.
+        cases = [
+            ([{"title": "Culvert, north", "D": 3, "SITA": 60, "PHAI": 30},
+              {"title": "south", "D": "5D-1", "SITA": 75, "PHAI": 35}],
+             "title,D,SITA,PHAI\n\"Culvert, north\",3,60,30\nsouth,5D-1,75,35\n", ["PD", "RSH"], {}),
+            # No title; the order of the row's members is the table's, a
+            # constant among them, and a row whose skew check stops it.
+            ([{"T1": 0, "SITA": 60, "PHAI": 30}, {"T1": 0.5, "SITA": 30, "PHAI": 25},
+              {"T1": 0.5, "SITA": 90, "PHAI": 40}],
+             "T1,SITA,PHAI\n0,60,30\n0.5,30,25\n0.5,90,40\n", None, {"GS": 18.5}),
+        ]
+        for rows, table, columns, constants in cases:
+            with self.subTest(rows=rows):
+                body = {"deck": REFERENCE, "rows": rows, "constants": constants}
+                if columns:
+                    body["columns"] = columns
+                status, headers, answer = self.post("/api/batch", body)
+                self.assertEqual(status, 200, answer)
+                self.assertTrue(headers["Content-Type"].startswith("text/csv"))
+                sets = ["%s=%s" % kv for kv in constants.items()]
+                expected = PROGRAM.batch(REFERENCE, table, columns, sets)
+                self.assertEqual(answer, expected)
+                # The rows in order, each with its status.
+                read = list(csv.DictReader(io.StringIO(answer.decode())))
+                self.assertEqual(len(read), len(rows))
+        # Rows in title-and-values form, each row over the request's deck.
+        values = json.loads(self.post("/api/deck", {"deck": REFERENCE})[2])
+        status, _, answer = self.post("/api/batch", {"title": values["title"],
+                                                     "values": values["values"],
+                                                     "rows": [{"D": 1}, {"D": 2}]})
+        self.assertEqual(status, 200)
+        self.assertEqual(answer, PROGRAM.batch(REFERENCE, "D\n1\n2\n"))
+
+    def test_calculation_book_equals_the_program_pdf(self):
+        # The page's book names its deck source "explorer"; the program's
+        # does so for a deck read from a file of that name.
+        for name, constants, sets in [("reference-example.deck", {}, ()),
+                                      ("sita30-stop.deck", {"PHAI": 35}, ("PHAI=35",))]:
+            with self.subTest(deck=name):
+                text = deck_file(name)
+                status, _, body = self.post("/api/calculate", {"deck": text, "constants": constants,
+                                                               "include": ["pdf"]})
+                self.assertEqual(status, 200)
+                doc = json.loads(body)
+                book = base64.b64decode(doc["pdf"], validate=True)
+                self.assertTrue(book.startswith(b"%PDF-"))
+                self.assertEqual(book, PROGRAM.pdf(text, "explorer", sets))
+                del doc["pdf"]
+                self.assertEqual(doc, json.loads(PROGRAM.json(text, sets)))
+
     def test_page_and_files(self):
         for path, kind, needle in [("/", "text/html", b"truv explorer"),
                                    ("/index.html", "text/html", b"<!DOCTYPE html>"),
@@ -198,6 +253,14 @@ class BadRequests(unittest.TestCase):
             ("POST", "/api/calculate", b"", 400, "not valid JSON"),
             ("POST", "/api/calculate", b"\xff\xfe", 400, "not valid JSON"),
             ("POST", "/api/calculate", b"{\"a\":" * 20 + b"1" + b"}" * 20, 400, "nested deeper"),
+            # Objects of a request are small: one with many members is refused
+            # as it is read (a batch row has at most 24).
+            ("POST", "/api/calculate", {"values": {"K%d" % i: 1 for i in range(65)}}, 400,
+             "an object of the request has more than 64 members"),
+            ("POST", "/api/calculate", {"values": {"K%d" % i: {} for i in range(65)}}, 400,
+             "more than 64 members"),
+            ("POST", "/api/calculate", {"values": {"K%d" % i: 1 for i in range(64)}}, 400,
+             "unknown deck quantity \"K0\""),
             ("POST", "/api/calculate", {"deck": 5}, 400, "must be a string"),
             ("POST", "/api/calculate", {}, 400, "needs \"deck\""),
             ("POST", "/api/calculate", {"deck": ref, "values": {}}, 400, "not both"),
@@ -207,7 +270,8 @@ class BadRequests(unittest.TestCase):
             ("POST", "/api/calculate", {"values": {"B": "abc"}}, 400, "values.B: 'abc'"),
             ("POST", "/api/calculate", {"values": {"B": True}}, 400, "values.B must be a number"),
             ("POST", "/api/calculate", {"deck": ref, "constants": {"PI": 3}}, 400, "unknown constant \"PI\""),
-            ("POST", "/api/calculate", {"deck": ref, "include": ["pdf"]}, 400, "unknown part \"pdf\""),
+            ("POST", "/api/calculate", {"deck": ref, "include": ["png"]}, 400,
+             "unknown part \"png\" (known: report, svg, pdf)"),
             ("POST", "/api/sweep", {"deck": ref}, 400, "\"sweeps\" needs"),
             ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:6"]}, 400, "D=0:6"),
             ("POST", "/api/sweep", {"deck": ref, "sweeps": ["D=0:1:0.1"], "columns": ["NOPE"]}, 400,
@@ -229,6 +293,36 @@ class BadRequests(unittest.TestCase):
             ("POST", "/api/sweep", {"deck": slow.replace(" 3.0 60.0", " 90000 60.0"),
                                     "sweeps": ["B=5:104.99:0.01"]}, 422,
              "the sweep's 10000 runs would sum about"),
+            # A batch names the JSON field of each fault, and has the
+            # sweep's bounds.
+            ("POST", "/api/batch", {"deck": ref}, 400, "\"rows\" needs a list of at least one object"),
+            ("POST", "/api/batch", {"deck": ref, "rows": {"D": 1}}, 400, "\"rows\" needs a list"),
+            ("POST", "/api/batch", {"rows": [{"D": 1}]}, 400, "needs \"deck\""),
+            ("POST", "/api/batch", {"deck": ref, "rows": [{"D": 1}], "sweeps": []}, 400,
+             "unknown member \"sweeps\""),
+            ("POST", "/api/batch", {"deck": ref, "rows": [{"SITA": 60}] * 3 + [{"SITA": "abc"}]}, 400,
+             "rows[3].SITA: 'abc' is not a number"),
+            ("POST", "/api/batch", {"deck": ref, "rows": [{"SITA": 60}, {"SITA": True}]}, 400,
+             "rows[1].SITA must be a number"),
+            ("POST", "/api/batch", {"deck": ref, "rows": [{"D": 1}, {"X": 1}]}, 400,
+             "rows[1]: \"X\" is neither a deck quantity nor a constant"),
+            ("POST", "/api/batch", {"deck": ref, "rows": [{"D": 1, "PHAI": 30}, {"D": 2}]}, 400,
+             "rows[1]: no \"PHAI\" (rows[0] names it)"),
+            ("POST", "/api/batch", {"deck": ref, "rows": [{"D": 1}, {"D": 2, "title": "x"}]}, 400,
+             "rows[1].title: not a column of the table"),
+            ("POST", "/api/batch", {"deck": ref, "rows": [{"title": 1}]}, 400, "rows[0].title must be a string"),
+            ("POST", "/api/batch", {"deck": ref, "rows": [{"D": 1}, 5]}, 400, "rows[1] must be an object"),
+            ("POST", "/api/batch", {"deck": ref, "rows": [{"D": 1}], "columns": ["NOPE"]}, 400,
+             "\"columns\": unknown column 'NOPE'"),
+            ("POST", "/api/batch", {"deck": ref, "rows": [{"D": 1}] * 10001}, 422,
+             "the batch has 10001 rows; the server runs at most 10000"),
+            ("POST", "/api/batch", {"deck": ref, "rows": [{"D": 1}] * 9191}, 422, "9191 rows of"),
+            ("POST", "/api/batch", {"deck": slow, "rows": [{"D": 0}, {"D": 250000}]}, 422,
+             "rows[1] would sum about"),
+            ("POST", "/api/batch", {"deck": slow.replace(" 3.0 60.0", " 90000 60.0"),
+                                    "rows": [{"B": "%.2f" % (5 + i / 100)} for i in range(10000)]}, 422,
+             "the batch's 10000 runs would sum about"),
+            ("PUT", "/api/batch", b"{}", 405, "use POST"),
             ("GET", "/nowhere", None, 404, "no such page"),
             ("GET", "/../../etc/passwd", None, 404, "no such page"),
             ("GET", "/api/calculate", None, 405, "use POST"),
@@ -292,10 +386,11 @@ class BadRequests(unittest.TestCase):
 
     def test_body_limit(self):
         # A body of exactly the limit is read (and is no JSON); one byte more is refused.
-        for size, status in [(LIMIT, 400), (LIMIT + 1, 413)]:
-            with self.subTest(size=size):
+        for size, status, path in [(LIMIT, 400, "/api/calculate"), (LIMIT + 1, 413, "/api/calculate"),
+                                   (LIMIT + 1, 413, "/api/batch")]:
+            with self.subTest(size=size, path=path):
                 c = SERVER.connection()
-                got, _, answer = request(c, "POST", "/api/calculate", b" " * size)
+                got, _, answer = request(c, "POST", path, b" " * size)
                 self.assertEqual(got, status)
                 if status == 413:
                     self.assertIn("over %d bytes" % LIMIT, json.loads(answer)["error"])
@@ -448,6 +543,8 @@ class Stop(unittest.TestCase):
 # deep cover with NNW 0.5), and a sweep of it that would run for minutes.
 DEEP = REFERENCE.replace(" 1.5 1.0 1.5 ", " 1.5 0.5 1.5 ").replace(" 3.0 60.0", " 90000 60.0")
 LONG_SWEEP = {"deck": DEEP, "sweeps": ["B=5:104.99:0.01"], "columns": ["PD"]}
+LONG_BATCH = {"deck": DEEP, "rows": [{"B": "%.2f" % (5 + i / 100)} for i in range(10000)],
+              "columns": ["PD"]}
 # Options that let it run: only the deadline, a cancel or a stop end it.
 UNBOUNDED = ("--max-levels", "1000000000000", "--threads", "1")
 
@@ -603,16 +700,17 @@ class Bounds(unittest.TestCase):
                         self.assertIn(b"Connection: close", answer)
 
     def test_a_sweep_past_its_deadline_is_cancelled(self):
-        with Server(TRUV, "--deadline", "1", *UNBOUNDED) as server:
-            c = server.connection()
-            status, headers, body = request(c, "POST", "/api/sweep", LONG_SWEEP)
-            self.assertEqual(status, 503, body[:200])
-            self.assertEqual(headers["Retry-After"], "1")
-            self.assertIn("deadline", json.loads(body)["error"])
-            # Its one thread is free again for the next request.
-            status, _, body = request(c, "POST", "/api/calculate", {"deck": REFERENCE})
-            self.assertEqual(status, 200)
-            c.close()
+        for path, table in [("/api/sweep", LONG_SWEEP), ("/api/batch", LONG_BATCH)]:
+            with self.subTest(path=path), Server(TRUV, "--deadline", "1", *UNBOUNDED) as server:
+                c = server.connection()
+                status, headers, body = request(c, "POST", path, table)
+                self.assertEqual(status, 503, body[:200])
+                self.assertEqual(headers["Retry-After"], "1")
+                self.assertIn("deadline", json.loads(body)["error"])
+                # Its one thread is free again for the next request.
+                status, _, body = request(c, "POST", "/api/calculate", {"deck": REFERENCE})
+                self.assertEqual(status, 200)
+                c.close()
 
     def test_a_client_that_goes_away_cancels_its_sweep(self):
         with Server(TRUV, "--log", "--deadline", "600", *UNBOUNDED) as server:
@@ -655,6 +753,14 @@ class Bounds(unittest.TestCase):
             status, headers, body = request(c, "POST", "/api/sweep", sweep)
             self.assertEqual(status, 200)
             self.assertEqual(headers["Transfer-Encoding"], "chunked")
+            self.assertEqual(body, expected)
+            # The same table as a batch streams as well.
+            values = ["%.2f" % (10 + i / 100) for i in range(5235)]
+            batch = {"deck": REFERENCE, "rows": [{"PHL": v} for v in values]}
+            status, headers, body = request(c, "POST", "/api/batch", batch)
+            self.assertEqual(status, 200)
+            self.assertEqual(headers["Transfer-Encoding"], "chunked")
+            self.assertEqual(body, PROGRAM.batch(REFERENCE, "PHL\n" + "\n".join(values) + "\n"))
             self.assertEqual(body, expected)
         with Server(TRUV, "--deadline", "2") as server:
             c = server.connection()

@@ -134,3 +134,28 @@ class Program:
         if columns:
             args += ["--columns", ",".join(columns)]
         return self.run(args, deck)[1]
+
+    def batch(self, deck, table, columns=None, sets=()):
+        """`truv --batch` of the CSV text `table` on `deck`: the table it writes."""
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "rows.csv")
+            with open(path, "w") as f:
+                f.write(table)
+            args = ["--batch", path]
+            if columns:
+                args += ["--columns", ",".join(columns)]
+            for s in sets:
+                args += ["--set", s]
+            return self.run(args, deck)[1]
+
+    def pdf(self, deck, source, sets=()):
+        """`truv --pdf` for the deck read from a file named `source`."""
+        with tempfile.TemporaryDirectory() as tmp:
+            with open(os.path.join(tmp, source), "w") as f:
+                f.write(deck)
+            args = ["--pdf", "book.pdf"]
+            for s in sets:
+                args += ["--set", s]
+            subprocess.run([self.truv, *args, source], capture_output=True, cwd=tmp, check=False)
+            with open(os.path.join(tmp, "book.pdf"), "rb") as f:
+                return f.read()
