@@ -23,6 +23,9 @@
 #ifndef TRUV_VERSION
 #error "TRUV_VERSION must be defined by the build"
 #endif
+#ifndef TRUV_COMMIT
+#define TRUV_COMMIT ""
+#endif
 
 namespace truv {
 
@@ -46,6 +49,8 @@ float value_of(const ReportQuantity& q, const Calculation& c) {
 }  // namespace
 
 std::string_view version() { return TRUV_VERSION; }
+
+std::string_view build_commit() { return TRUV_COMMIT; }
 
 std::string number_text(float v, std::string_view non_finite) { return shortest(v, non_finite); }
 
@@ -78,8 +83,12 @@ const Quantity* find_quantity(std::string_view key) {
 }
 
 Result calculate(const Deck& deck, const Constants& constants) {
+  return calculate(deck, constants, {});
+}
+
+Result calculate(const Deck& deck, const Constants& constants, std::string_view reader_note) {
   auto c = std::make_shared<Result::State>();
-  static_cast<Calculation&>(*c) = calculate_design(deck, constants);
+  static_cast<Calculation&>(*c) = calculate_design(deck, constants, reader_note);
   c->deck = deck;
   c->constants = constants;
   return Result(std::move(c));
@@ -148,6 +157,8 @@ EquilibriumCheck Result::equilibrium() const {
   return equilibrium_check(s_->system);
 }
 
+const std::vector<DomainWarning>& Result::warnings() const { return s_->warnings; }
+
 const Deck& Result::deck() const { return s_->deck; }
 const Constants& Result::constants() const { return s_->constants; }
 
@@ -166,15 +177,23 @@ std::string_view skew_stop_text() {
   return text;
 }
 
-std::string json(const Result& result) { return json_document(words(result)); }
-
 namespace {
 
 RunInfo run_info_of(const Result& result, std::string_view deck_source) {
-  return make_run_info(version(), deck_source, result.constants(), std::getenv("SOURCE_DATE_EPOCH"));
+  RunInfo run =
+      make_run_info(version(), deck_source, result.constants(), std::getenv("SOURCE_DATE_EPOCH"));
+  run.commit = std::string(build_commit());
+  return run;
 }
 
 }  // namespace
+
+std::string json(const Result& result) { return json(result, {}); }
+
+std::string json(const Result& result, std::string_view deck_source) {
+  const RunInfo run = run_info_of(result, deck_source);
+  return json_document(words(result), &run);
+}
 
 std::string svg(const Result& result) { return svg(result, {}); }
 

@@ -286,7 +286,7 @@ const char* usage_text() {
          "  --quantities        list every quantity the outputs write (name, unit,\n"
          "                      group, meaning) and exit\n"
          "  -h, --help          show this help and exit\n"
-         "  -V, --version       show the version and exit\n"
+         "  -V, --version       show the version (and the commit built from) and exit\n"
          "\n"
          "Exit status:\n" + exit_status_list();
   return text.c_str();

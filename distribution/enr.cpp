@@ -25,62 +25,81 @@ Real resultant(const Design& d, const COMC::Table& t) {
 // the walls until it reaches the full cover D at LA1 from the outer end.
 // A01 and B11 lie LB11 from the outer ends, A11 as far from the inner end of
 // side A as B11 from that of side B, A1 and B1 at the inner ends.
-void ENR(Design& d) {
+SectionCovers section_covers(const Design& d) {
   const COM1& c1 = d.com1;
+  const COM2& c2 = d.com2;
+  const COM3& c3 = d.com3;
+  SectionCovers s;
+  s.L11 = c3.LA - c3.LB + c3.LB11;
+  // Points A01 and 11, LB11 from the outer ends (A11 L11 from that of A).
+  if (c3.LA1 < c3.LB11) {
+    s.D01A = c2.D;
+    s.D11A = c2.D;
+    s.D11B = c2.D;
+  } else {
+    s.D01A = c3.LB11 / c1.NX;
+    s.D11B = c3.LB11 / c1.NX;
+    if (c3.LA1 >= s.L11) {
+      s.D11A = s.L11 / c1.NX;
+    } else {
+      s.D11A = c2.D;
+    }
+  }
+  // Points 1, at the inner ends.
+  if (c3.LA1 < c3.LB) {
+    s.D1A = c2.D;
+    s.D1B = c2.D;
+  } else {
+    s.D1B = c3.LB / c1.NX;
+    if (c3.LA1 >= c3.LA) {
+      s.D1A = c3.LA / c1.NX;
+    } else {
+      s.D1A = c2.D;
+    }
+  }
+  return s;
+}
+
+void ENR(Design& d) {
   const COM2& c2 = d.com2;
   const COM3& c3 = d.com3;
   const COMB& cb = d.comb;
   COM6& c6 = d.com6;
   COM9& c9 = d.com9;
   COMC& cc = d.comc;
-  const Ext th = c1.SITAR;
+  const Ext th = d.com1.SITAR;
 
+  const SectionCovers covers = section_covers(d);
+  const Real L11 = covers.L11;
   cc.D0A = 0.0;
   cc.D0B = 0.0;
-
-  // Distance of A11 from the outer end of side A.
-  Real L11;
-  L11 = c3.LA - c3.LB + c3.LB11;
-
-  if (c3.LA1 < c3.LB11) {
-    cc.D01A = c2.D;
-  } else {
-    cc.D01A = c3.LB11 / c1.NX;
-  }
+  cc.D01A = covers.D01A;
+  cc.D11A = covers.D11A;
+  cc.D11B = covers.D11B;
+  cc.D1A = covers.D1A;
+  cc.D1B = covers.D1B;
 
   // Points 11: AY11 is the share of B0, reckoned from side A, under the full
   // cover; BY11 the rest, under the rising cover.
   if (c3.LA1 < c3.LB11) {
-    cc.D11A = c2.D;
-    cc.D11B = c2.D;
     cc.AY11 = c2.B0;
     cc.BY11 = 0.0;
   } else if (c3.LA1 >= L11) {
-    cc.D11A = L11 / c1.NX;
-    cc.D11B = c3.LB11 / c1.NX;
     cc.AY11 = 0.0;
     cc.BY11 = c2.B0;
   } else {
-    cc.D11A = c2.D;
-    cc.D11B = c3.LB11 / c1.NX;
     cc.AY11 = (L11 - c3.LA1) * std::tan(th);
     cc.BY11 = c2.B0 - cc.AY11;
   }
 
   // Points 1, the inner ends.
   if (c3.LA1 < c3.LB) {
-    cc.D1A = c2.D;
-    cc.D1B = c2.D;
     cc.AY1 = c2.B0;
     cc.BY1 = 0.0;
   } else if (c3.LA1 >= c3.LA) {
-    cc.D1A = c3.LA / c1.NX;
-    cc.D1B = c3.LB / c1.NX;
     cc.AY1 = 0.0;
     cc.BY1 = c2.B0;
   } else {
-    cc.D1A = c2.D;
-    cc.D1B = c3.LB / c1.NX;
     cc.AY1 = (c3.LA - c3.LA1) * std::tan(th);
     cc.BY1 = c2.B0 - cc.AY1;
   }

@@ -79,6 +79,8 @@ void draw_title_block(Canvas& cv, const Calculation& r, bool any_non_finite, con
   cv.text(411.0, 10.0, units, "t2", Anchor::kEnd);
   std::string status = "calculation complete";
   const char* status_cls = "t2";
+  bool outside = false;
+  for (const DomainWarning& w : r.warnings) outside |= w.outside_domain;
   if (r.outcome == Outcome::kSkewStop) {
     status = "calculation stopped at the skew check";
     status_cls = "warn";
@@ -87,6 +89,13 @@ void draw_title_block(Canvas& cv, const Calculation& r, bool any_non_finite, con
     status_cls = "warn";
   } else if (any_non_finite) {
     status = "calculation complete \xE2\x80\x94 some results are not finite numbers";
+    status_cls = "warn";
+  } else if (outside) {
+    // The figures are there, but they are not those of the culvert given.
+    status = "deck outside the method's conditions \xE2\x80\x94 see the warnings";
+    status_cls = "warn";
+  } else if (!r.warnings.empty()) {
+    status = "calculation complete \xE2\x80\x94 see the warning on the deck";
     status_cls = "warn";
   }
   cv.text(411.0, 16.6, status, status_cls, Anchor::kEnd);
@@ -277,6 +286,64 @@ std::string culvert_svg(const Calculation& result) {
 
 namespace drawing {
 
+// ---------------------------------------------------------------- warnings
+
+// The lines of the warnings, each reason broken at blanks to `width` (mm)
+// after a bullet; at most `most` lines, the last of them then saying how
+// many warnings are left out.
+std::vector<std::string> warning_lines(const std::vector<DomainWarning>& warnings, double width,
+                                       std::size_t most) {
+  const std::string bullet = "\xE2\x80\xA2 ";
+  std::vector<std::string> lines;
+  std::size_t shown = 0;
+  for (const DomainWarning& w : warnings) {
+    std::vector<std::string> own;
+    std::string line = bullet;
+    bool fresh = true;  // nothing but the bullet on the line yet
+    std::size_t at = 0;
+    while (at < w.reason.size()) {
+      std::size_t end = w.reason.find(' ', at);
+      if (end == std::string::npos) end = w.reason.size();
+      const std::string word = w.reason.substr(at, end - at);
+      const std::string longer = fresh ? line + word : line + " " + word;
+      fresh = false;
+      if (line.size() > bullet.size() && text_width(longer, "warn") > width) {
+        own.push_back(line);
+        line = word;
+      } else {
+        line = longer;
+      }
+      at = end + 1;
+    }
+    own.push_back(fitted(line, "warn", width, false));
+    if (lines.size() + own.size() + (shown + 1 < warnings.size() ? 1 : 0) > most) break;
+    lines.insert(lines.end(), own.begin(), own.end());
+    ++shown;
+  }
+  if (shown < warnings.size()) {
+    const std::size_t left = warnings.size() - shown;
+    lines.push_back("\xE2\x80\xA6 and " + std::to_string(left) + " more warning" +
+                    (left == 1 ? "" : "s") + " (standard error and the JSON document give them all)");
+  }
+  return lines;
+}
+
+constexpr double kWarningLine = 3.2;  // mm between the lines of a warning
+
+// The height a warnings panel of `lines` lines takes.
+double warnings_height(std::size_t lines) { return 7.5 + kWarningLine * static_cast<double>(lines); }
+
+void draw_warnings(Canvas& cv, const std::vector<std::string>& lines, Box area) {
+  cv.open("warnings");
+  cv.text(area.x + 4.0, area.y + 5.0, "WARNINGS: THE DECK AND THE METHOD", "t2b");
+  double y = area.y + 5.0 + kWarningLine + 0.4;
+  for (const std::string& line : lines) {
+    cv.text(area.x + 4.0, y, line, "warn");
+    y += kWarningLine;
+  }
+  cv.close();
+}
+
 void draw_sheet(Canvas& cv, const Calculation& result, const RunInfo& run) {
   std::string title(result.title.data(), result.title.size());
   const auto last = title.find_last_not_of(' ');
@@ -311,8 +378,21 @@ void draw_sheet(Canvas& cv, const Calculation& result, const RunInfo& run) {
   if (stopped) {
     draw_main_data(cv, result, {5.0, 19.0, 215.0, 85.0});
     draw_skew_stop(cv, result, {5.0, 104.0, kPageW - 10.0, 188.0});
+    // Beside the two columns of main data a stopped run has.
+    const Box room = {150.0, 19.0, kPageW - 155.0, 85.0};
+    if (!result.warnings.empty()) {
+      draw_warnings(cv, warning_lines(result.warnings, room.w - 8.0, 22), room);
+    }
   } else {
-    draw_plan(cv, result, {5.0, 19.0, 195.0, 183.0});
+    // The warnings above the plan, which is drawn to the room left.
+    double top = 0.0;
+    if (!result.warnings.empty()) {
+      const std::vector<std::string> lines = warning_lines(result.warnings, 195.0 - 8.0, 12);
+      top = warnings_height(lines.size());
+      draw_warnings(cv, lines, {5.0, 19.0, 195.0, top});
+      cv.line(5.0, 19.0 + top, 200.0, 19.0 + top, "rule");
+    }
+    draw_plan(cv, result, {5.0, 19.0 + top, 195.0, 183.0 - top});
     draw_main_data(cv, result, {200.0, 19.0, 215.0, 85.0});
     draw_vertical(cv, points, {200.0, 104.0, 215.0, 98.0});
     draw_horizontal_pressure(cv, result, points, {5.0, 202.0, kPageW - 10.0, 90.0});

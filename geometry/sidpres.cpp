@@ -39,7 +39,7 @@ bool SIDPRES(Design& d) {
 
   // A negative length asks for the default; exactly 0 stays 0.
   if (c3.LW < 0) c3.LW = 0.5 - c2.T3 + (c2.H0 - 0.2f - c2.T2) * cb.MN;
-  if (c3.LW > 8.0) c3.LW = 8.0;
+  if (c3.LW > kLongestWingWall) c3.LW = kLongestWingWall;
 
   c3.LA = c2.B0 / 2.0 / std::tan(static_cast<Ext>(c1.SITAR)) + c2.L;
   c3.LB = c2.L - c2.B0 / 2.0 / std::tan(static_cast<Ext>(c1.SITAR));

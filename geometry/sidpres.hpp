@@ -4,6 +4,10 @@
 
 namespace truv {
 
+// The longest wing wall the geometry takes: a longer LW, given or by
+// default, is cut to it.
+inline constexpr float kLongestWingWall = 8.0f;
+
 // Skew geometry: outer section, side-wall lengths and their parts, earth
 // heights, wing-wall length and shape factors.  Returns false when the skew
 // angle is too small for the culvert length (L/2 > LB); the run must then

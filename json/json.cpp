@@ -212,7 +212,30 @@ void equilibrium_block(const SpringSystem& s, Writer& w) {
 
 }  // namespace
 
-std::string json_document(const Calculation& result) {
+namespace {
+
+// One line per member, so that a reader can see at a glance what changed.
+std::string run_block(const RunInfo& run) {
+  std::string b = "  \"run\": {\n    \"version\": " + quoted(run.version);
+  if (!run.commit.empty()) b += ",\n    \"commit\": " + quoted(run.commit);
+  if (!run.source.empty()) b += ",\n    \"source\": " + quoted(run.source);
+  if (!run.date.empty()) b += ",\n    \"date\": " + quoted(run.date);
+  b += ",\n    \"constants\": {";
+  const char* comma = "";
+  for (const RunInfo::Constant& c : run.constants) {
+    b += comma;
+    b += "\n      " + quoted(c.name) + ": {\"value\": " + number(c.value) +
+         ", \"built_in\": " + number(c.built_in) + ", \"changed\": " +
+         (c.changed() ? "true" : "false") + ", \"unit\": " + quoted(c.unit) + "}";
+    comma = ",";
+  }
+  b += "\n    }\n  },\n";
+  return b;
+}
+
+}  // namespace
+
+std::string json_document(const Calculation& result, const RunInfo* run) {
   const bool stopped = result.outcome != Outcome::kOk;
   const std::vector<ReportQuantity>& all = report_quantities();
 
@@ -270,9 +293,20 @@ std::string json_document(const Calculation& result) {
     const std::string text = non_finite_warning(result);
     if (!text.empty()) doc += "  \"warning_text\": " + quoted(text) + ",\n";
   }
+  if (run != nullptr) doc += run_block(*run);
+  // The names of the values that are not finite, then the reason of each
+  // condition of the method the deck fails; those again with their ids.
   doc += "  \"warnings\": [";
-  for (std::size_t i = 0; i < w.warnings().size(); ++i) {
-    doc += (i ? ", " : "") + quoted(w.warnings()[i]);
+  const char* comma = "";
+  for (const std::string& name : w.warnings()) doc += comma + quoted(name), comma = ", ";
+  for (const DomainWarning& d : result.warnings) doc += comma + quoted(d.reason), comma = ", ";
+  doc += "],\n  \"domain_warnings\": [";
+  comma = "";
+  for (const DomainWarning& d : result.warnings) {
+    doc += comma;
+    doc += "{\"id\": " + quoted(d.id) + ", \"reason\": " + quoted(d.reason) +
+           ", \"outside_domain\": " + (d.outside_domain ? "true" : "false") + "}";
+    comma = ", ";
   }
   doc += "]";
   doc += body;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/run_info.hpp"
 #include "run/equilibrium.hpp"
 #include "run/truv.hpp"
 
@@ -16,10 +17,16 @@ namespace truv {
 // unit), the design words the report leaves out, and the equilibrium check
 // of the compatibility system.  Every number is the stored single-precision
 // value in the shortest form that reads back to the same float; a value
-// that is not a finite number is null and is named in "warnings".  On the
+// that is not a finite number is null and is named in "warnings", which
+// then gives the reason of each condition of the method the deck fails
+// (those again, with their ids, in "domain_warnings").  On the
 // skew stop the document holds the input, the constants and the geometry
 // computed up to the check, and no results.
-std::string json_document(const Calculation& result);
+// With `run`, the document also records what the run was made from:
+// "run" holds the version, the commit and the deck's source when known,
+// the date only when SOURCE_DATE_EPOCH gave one, and every constant with
+// the value used, the built-in one and whether they differ.
+std::string json_document(const Calculation& result, const RunInfo* run = nullptr);
 
 // The document's "format_version".  2: the units are SI symbols ("m",
 // "kN/m2", "kN m", "deg"); "exit_status" and "reason" beside "status"; a

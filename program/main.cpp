@@ -83,7 +83,9 @@ int main(int argc, char** argv) {
                                                                                 : output_failed("the quantities");
   }
   if (options.version) {
-    const std::string text = "truv " + std::string(truv::version()) + "\n";
+    const std::string_view commit = truv::build_commit();
+    const std::string text = "truv " + std::string(truv::version()) +
+                             (commit.empty() ? "" : " (commit " + std::string(commit) + ")") + "\n";
     return write_all(stdout, text) ? 0 : output_failed("the version");
   }
 
@@ -132,13 +134,16 @@ int main(int argc, char** argv) {
     complain(truv::describe(*error, source));
     return status(ExitStatus::kBadDeck);
   }
-  if (!leftover.empty()) complain(source + ":" + leftover);
+  // Values left over are named with the file they are in.
+  const std::string note = leftover.empty() ? std::string() : source + ":" + leftover;
   const truv::Deck& deck = std::get<truv::Deck>(read);
 
+  // A sweep or a batch says it once, for the deck all its runs start from.
+  if (!note.empty() && (!options.sweeps.empty() || !options.batch_path.empty())) complain(note);
   if (!options.sweeps.empty()) return truv::run_sweep_command(deck, options, stdout, stderr);
   if (!options.batch_path.empty()) return truv::run_batch_command(deck, options, stdout, stderr);
 
-  const truv::Result result = truv::calculate(deck, options.constants);
+  const truv::Result result = truv::calculate(deck, options.constants, note);
   const bool json = options.format == truv::OutputFormat::kJson;
   const bool stopped = result.outcome() == truv::Outcome::kSkewStop;
   const bool refused = result.outcome() == truv::Outcome::kRefused;
@@ -162,7 +167,7 @@ int main(int argc, char** argv) {
     out = truv::svg(result);
     what = "the drawing";
   } else if (json) {
-    out = truv::json(result);
+    out = truv::json(result, source);
     what = "the JSON document";
   } else if (stopped || refused) {
     out = truv::report(result);
@@ -171,6 +176,7 @@ int main(int argc, char** argv) {
     out = isatty(STDOUT_FILENO) ? truv::report_for_terminal(result) : truv::report(result);
   }
   if (!write_all(stdout, out)) return output_failed(what);
+  for (const truv::DomainWarning& w : result.warnings()) complain("warning: " + w.reason);
 
   if (result.outcome() == truv::Outcome::kRefused) {
     complain(source + ": " + result.warning());
@@ -183,9 +189,8 @@ int main(int argc, char** argv) {
     return status(ExitStatus::kSkewStop);
   }
   const std::string warning = result.warning();
-  if (!warning.empty()) {
-    complain(warning);
-    return status(ExitStatus::kNonFinite);
-  }
-  return status(ExitStatus::kOk);
+  if (!warning.empty()) complain(warning);
+  // 1 for results that are not finite numbers, 7 for a deck outside the
+  // method (its warnings are above), else 0.
+  return status(result.exit_status());
 }

@@ -422,7 +422,11 @@ std::vector<const ReportQuantity*> non_finite_quantities(const Calculation& resu
 
 Outcome result_outcome(const Calculation& result) {
   if (result.outcome != Outcome::kOk) return result.outcome;
-  return all_finite(result) ? Outcome::kOk : Outcome::kNonFinite;
+  if (!all_finite(result)) return Outcome::kNonFinite;
+  for (const DomainWarning& w : result.warnings) {
+    if (w.outside_domain) return Outcome::kOutsideDomain;
+  }
+  return Outcome::kOk;
 }
 
 }  // namespace truv

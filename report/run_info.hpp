@@ -14,6 +14,7 @@ namespace truv {
 
 struct RunInfo {
   std::string version;  // the program's version, "1.0.0"
+  std::string commit;   // the commit it was built from ("5bf2697"); empty: not known
   std::string source;   // the deck file as named, or "standard input"; empty: not known
   struct Constant {
     std::string_view name;

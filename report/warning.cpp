@@ -91,6 +91,15 @@ std::string outcome_reason(const Calculation& r) {
     if (text.rfind(kLead, 0) == 0) text.erase(0, kLead.size());
     return text;
   }
+  if (o == Outcome::kOutsideDomain) {
+    // The conditions by name; their reasons are the warnings.
+    std::string ids;
+    for (const DomainWarning& w : r.warnings) {
+      if (w.outside_domain) ids += (ids.empty() ? "" : ", ") + std::string(w.id);
+    }
+    return "the deck lies outside the method's conditions (" + ids +
+           "), so the figures are not those of the culvert given";
+  }
   const std::string why = stop_reason(r);
   return why.empty() ? std::string(outcome_info(o).reason) : why;
 }

@@ -4,6 +4,7 @@
 #include "geometry/sidpres.hpp"
 #include "lateral/lateral.hpp"
 #include "loads/loads.hpp"
+#include "run/domain.hpp"
 #include "springs/springs.hpp"
 
 namespace truv {
@@ -72,7 +73,8 @@ Outcome TRUV(Design& d, const Deck& deck, Real& RSH, Real& EQIVM, Real& K1, Spri
   return Outcome::kOk;
 }
 
-Calculation calculate_design(const Deck& deck, const Constants& constants) {
+Calculation calculate_design(const Deck& deck, const Constants& constants,
+                             std::string_view reader_note) {
   Calculation r;
   Design& d = r.d;
   r.title = deck.title;
@@ -81,6 +83,9 @@ Calculation calculate_design(const Deck& deck, const Constants& constants) {
   r.BETA0 = deck.BETA0;
   r.BETA = deck.BETA;
   r.outcome = TRUV(d, deck, d.comd.RSH, r.EQIVM, r.K1, &r.system);
+  // The geometry's words are stored once, by its stage, so they are what
+  // the later stages started from.
+  r.warnings = domain_warnings(deck, d, r.outcome != Outcome::kSkewStop, reader_note);
   return r;
 }
 

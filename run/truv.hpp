@@ -4,7 +4,11 @@
 
 #include <truv/constants.hpp>
 #include <truv/deck.hpp>
+#include <truv/domain.hpp>
 #include <truv/status.hpp>
+
+#include <string_view>
+#include <vector>
 
 #include "core/blocks.hpp"
 #include "springs/springs.hpp"
@@ -34,11 +38,17 @@ struct Calculation {
   Title title{};
   Outcome outcome = Outcome::kOk;
   SpringSystem system{};  // the compatibility system before the solve
+  // The conditions of the method the deck fails (run/domain.hpp); the
+  // figures are the same with or without them.
+  std::vector<DomainWarning> warnings;
 };
 
-// Runs one deck: sets the constants, calls the driver.  Pure: no I/O, no
-// shared state; safe to call from several threads at once.
-Calculation calculate_design(const Deck& deck, const Constants& constants = {});
+// Runs one deck: sets the constants, calls the driver, and looks at the deck
+// and its geometry against the method's conditions.  `reader_note` is the
+// deck reader's note on values left over after the seventeenth.  Pure: no
+// I/O, no shared state; safe to call from several threads at once.
+Calculation calculate_design(const Deck& deck, const Constants& constants = {},
+                             std::string_view reader_note = {});
 
 // The blocks as the entry routine and the driver leave them before the
 // first stage: what every stage starts from.

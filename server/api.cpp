@@ -224,6 +224,9 @@ Checked<Request> parse_request(std::string_view body) {
 struct Input {
   Deck deck;
   Constants constants;
+  // The reader's note on values left over after the seventeenth, named
+  // "deck:LINE:COLUMN: ..." as its errors are; empty when there are none.
+  std::string leftover;
 };
 
 // The deck of a request: {"deck": text} by the deck's rules, or
@@ -239,7 +242,8 @@ Checked<Input> read_input(const Request& request) {
       return bad("give either \"deck\" or \"title\" and \"values\", not both");
     }
     if (!deck->is_string()) return bad("\"deck\" must be a string, the text of a deck");
-    const DeckResult read = read_deck(deck->get<std::string>());
+    const DeckResult read = read_deck(deck->get<std::string>(), &input.leftover);
+    if (!input.leftover.empty()) input.leftover = "deck:" + input.leftover;
     if (const auto* e = std::get_if<DeckError>(&read)) {
       Refusal r = bad(describe(*e, "deck"));
       r.details = Json{{"message", e->message}, {"line", e->line},   {"column", e->column},
@@ -340,7 +344,7 @@ Answer calculate_answer(const Request& request, const Work& work) {
   }
   // A deck the calculation refuses (its wheel-load levels would not end)
   // is answered as the program answers it: status "refused".
-  const Result result = calculate(in.deck, in.constants);
+  const Result result = calculate(in.deck, in.constants, in.leftover);
   std::string doc = json(result);
   if (want_report || want_svg || want_pdf) {
     // The document ends in "\n}\n": the members go before that line.
@@ -360,12 +364,14 @@ Answer deck_answer(const Request& request) {
   auto input = read_input(request);
   if (auto* r = std::get_if<Refusal>(&input)) return refuse(*r);
   const Deck& deck = std::get<Input>(input).deck;
+  const std::string& leftover = std::get<Input>(input).leftover;
   std::string doc = "{\"title\": " + json_string(title_text(deck)) + ", \"values\": {";
   for (int i = 0; i < kDeckValues; ++i) {
     doc += std::string(i == 0 ? "" : ", ") + "\"" + kDeckNames[static_cast<std::size_t>(i)] +
            "\": " + number(deck_value(deck, i));
   }
-  doc += "}, \"text\": " + json_string(deck_text(deck)) + "}\n";
+  doc += "}, \"text\": " + json_string(deck_text(deck)) + ", \"warnings\": [" +
+         (leftover.empty() ? "" : json_string(leftover)) + "]}\n";
   return Answer{200, "application/json", std::move(doc), {}};
 }
 

@@ -59,7 +59,8 @@ char* put_csv_row(char* p, const TableLayout& layout, const TableRow& row) {
   }
   const std::string_view word = status_word(row.status);
   p = std::copy(word.begin(), word.end(), p);
-  if (row.status == RowStatus::kOk || row.status == RowStatus::kNonFinite) {
+  if (row.status == RowStatus::kOk || row.status == RowStatus::kNonFinite ||
+      row.status == RowStatus::kOutsideDomain) {
     for (std::size_t k = 0; k < layout.columns.size(); ++k) {
       *p++ = ',';
       p = put_number(p, row.values[k]);

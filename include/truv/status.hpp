@@ -21,13 +21,16 @@ namespace truv {
   X(kNoResources, 4, "no-resources", "a sweep ran out of memory: its table is incomplete")        \
   X(kRefused, 5, "refused", "the deck cannot be calculated in bounded time: no report")            \
   X(kDiffers, 6, "differs", "truv check: a report's figures differ from the program's")           \
+  X(kOutsideDomain, 7, "outside-domain",                                                           \
+    "the report was written, but the deck is outside the method (the warnings say why)")           \
   X(kUsage, 64, "usage", "the command line is wrong")                                              \
   X(kInterrupted, 130, "interrupted", "a sweep was interrupted (Ctrl-C): its table is incomplete") \
   X(kBadDeck, 255, "bad-deck", "the input deck could not be read: no report")
 
 // How a calculation, or the program, ended.  The value is the exit status.
-// A calculation ends kOk, kNonFinite, kSkewStop or kRefused; the others are
-// the program's own.
+// A calculation ends kOk, kNonFinite, kOutsideDomain, kSkewStop or kRefused;
+// the others are the program's own.  A deck outside the method with results
+// that are not finite numbers ends kNonFinite, as it always did.
 enum class Outcome : int {
 #define TRUV_OUTCOME_ENUM(name, code, word, reason) name = code,
   TRUV_OUTCOMES(TRUV_OUTCOME_ENUM)

@@ -90,8 +90,10 @@ inline constexpr std::int64_t kDefaultMaxRuns = 1000000;
 // may be thrown from put().  Worker threads have stacks of 512 KB.
 
 // What a row's status says: kOk; kNonFinite when a result column of any
-// quantity is not a finite number; kSkewStop or kRefused when the deck has
-// no results (every value is then NaN).
+// quantity is not a finite number; kOutsideDomain when the row's deck fails
+// a condition of the method (its figures are there but do not describe its
+// culvert); kSkewStop or kRefused when the deck has no results (every value
+// is then NaN).
 using RowStatus = ExitStatus;
 
 struct TableLayout {

@@ -31,6 +31,7 @@
 
 #include <truv/constants.hpp>
 #include <truv/deck.hpp>
+#include <truv/domain.hpp>
 #include <truv/equilibrium.hpp>
 #include <truv/status.hpp>
 #include <truv/sweep.hpp>
@@ -39,6 +40,9 @@ namespace truv {
 
 // The program's version, "1.0.0".
 std::string_view version();
+// The commit it was built from as git describes it ("a0d02e5", "v1.0.0-3-
+// g1cfc619-dirty"); empty when it was not built from a git checkout.
+std::string_view build_commit();
 
 // One number read as the deck, --set and --sweep read it: the deck's syntax
 // ("5", "-0.25", "1.5E2", "1.5D2"), rounded correctly to single precision.
@@ -82,13 +86,15 @@ const Quantity* find_quantity(std::string_view key);
 class Result {
  public:
   // kOk, kNonFinite (a quantity is not a finite number; the program then
-  // exits with status 1), kSkewStop or kRefused (a deck whose wheel-load
-  // levels would never end).  Its word, exit status and reason are in
-  // kOutcomes.
+  // exits with status 1), kOutsideDomain (the figures are all there, but
+  // the deck fails a condition of the method: see warnings()), kSkewStop or
+  // kRefused (a deck whose wheel-load levels would never end).  Its word,
+  // exit status and reason are in kOutcomes.
   Outcome outcome() const;
-  // The outcome's word: "ok", "non-finite", "skew-check-stop", "refused".
+  // The outcome's word: "ok", "non-finite", "outside-domain",
+  // "skew-check-stop", "refused".
   std::string_view status() const;
-  // The program's exit status for this result: 0, 1, 2 or 5.
+  // The program's exit status for this result: 0, 1, 7, 2 or 5.
   ExitStatus exit_status() const;
   // Why the outcome is not ok, with the figures that decided it; empty for ok.
   std::string reason() const;
@@ -114,6 +120,9 @@ class Result {
   std::string warning() const;
   // The equilibrium check of the spring system (NaN after a stop).
   EquilibriumCheck equilibrium() const;
+  // The conditions of the method that the deck fails, one warning each
+  // (empty for a deck inside them); the figures are the same either way.
+  const std::vector<DomainWarning>& warnings() const;
 
   const Deck& deck() const;
   const Constants& constants() const;
@@ -122,7 +131,8 @@ class Result {
 
  private:
   explicit Result(std::shared_ptr<const State> s) : s_(std::move(s)) {}
-  friend Result calculate(const Deck& deck, const Constants& constants);
+  friend Result calculate(const Deck& deck, const Constants& constants,
+                          std::string_view reader_note);
   friend const State& state_of(const Result& r);
   std::shared_ptr<const State> s_;
 };
@@ -130,6 +140,10 @@ class Result {
 // Runs one deck with the given constants.  Pure and re-entrant: no I/O, no
 // shared state; safe to call from several threads at once.
 Result calculate(const Deck& deck, const Constants& constants = {});
+// The same for a deck whose reader left a note on values after the
+// seventeenth (read_deck's `warning`): it becomes the result's
+// "values-left-over" warning.
+Result calculate(const Deck& deck, const Constants& constants, std::string_view reader_note);
 
 // The two-page results report as written to a file (CR LF line ends, the
 // page eject CR FF); after the skew stop, the two lines the program writes
@@ -140,8 +154,12 @@ std::string report(const Result& result);
 std::string report_for_terminal(const Result& result);
 // The text the program writes to standard error after the skew stop.
 std::string_view skew_stop_text();
-// The JSON document of `truv --format json`.
+// The JSON document of `truv --format json`.  Its "run" records the
+// program's version and commit, every constant (value used, built-in value,
+// whether changed), the date when SOURCE_DATE_EPOCH is set, and the deck's
+// source when it is given ("culvert.deck", "standard input").
 std::string json(const Result& result);
+std::string json(const Result& result, std::string_view deck_source);
 // The drawing of `truv --svg`: one self-contained A3 SVG sheet.  Its title
 // block names the program's version, the constants where they differ from
 // the built-in ones, the date when SOURCE_DATE_EPOCH is set, and the deck's

@@ -134,8 +134,16 @@ void apply_changes(truv::Deck& deck, const py::kwargs& changes) {
   throw py::error_already_set();
 }
 
-truv::Deck deck_or_raise(const truv::DeckResult& read, const std::string& source) {
+// The deck, or DeckError; values left over after the seventeenth are the
+// program's warning, given as a truv.DeckWarning where read_deck was called.
+truv::Deck deck_or_raise(const truv::DeckResult& read, const std::string& source,
+                         const std::string& leftover) {
   if (const auto* e = std::get_if<truv::DeckError>(&read)) raise_deck_error(*e, source);
+  if (!leftover.empty()) {
+    const py::object category = py::module_::import("truv._errors").attr("DeckWarning");
+    const std::string text = source + ":" + leftover;
+    if (PyErr_WarnEx(category.ptr(), text.c_str(), 2) != 0) throw py::error_already_set();
+  }
   return std::get<truv::Deck>(read);
 }
 
@@ -727,10 +735,14 @@ gives a changed copy.)");
   }
 
   m.def("read_deck_bytes", [](const std::string& bytes, const std::string& source) {
-    return deck_or_raise(truv::read_deck(bytes), source);
+    std::string leftover;
+    const truv::DeckResult read = truv::read_deck(bytes, &leftover);
+    return deck_or_raise(read, source, leftover);
   }, py::arg("data"), py::arg("source"), "Reads a deck from its bytes; raises truv.DeckError.");
   m.def("read_deck_file", [](const std::string& path, const std::string& source) {
-    return deck_or_raise(truv::read_deck_file(path), source);
+    std::string leftover;
+    const truv::DeckResult read = truv::read_deck_file(path, &leftover);
+    return deck_or_raise(read, source, leftover);
   }, py::arg("path"), py::arg("source"), "Reads the deck in a file; raises truv.DeckError.");
 
   py::class_<truv::EquilibriumCheck>(m, "Equilibrium", R"(The equilibrium check of the soil-spring system.
@@ -747,6 +759,19 @@ is made in the x87 extended precision.)")
       .def_property_readonly("relative_to_loads", [](const truv::EquilibriumCheck& e) { return extended_array(e.relative_to_loads); })
       .def_property_readonly("relative_to_row", [](const truv::EquilibriumCheck& e) { return extended_array(e.relative_to_row); });
 
+  py::class_<truv::DomainWarning>(m, "DomainWarning",
+                                  "A condition of the method that the deck fails: its id and "
+                                  "the reason, in the program's words.")
+      .def_property_readonly("id", [](const truv::DomainWarning& w) { return std::string(w.id); })
+      .def_property_readonly("reason", [](const truv::DomainWarning& w) { return w.reason; })
+      .def_property_readonly("outside_domain", [](const truv::DomainWarning& w) { return w.outside_domain; },
+                             "False for values left over, a doubt about the reading only.")
+      .def("__str__", [](const truv::DomainWarning& w) { return w.reason; })
+      .def("__repr__", [](const truv::DomainWarning& w) {
+        return "truv.DomainWarning(id=" + std::string(py::repr(py::str(std::string(w.id)))) +
+               ", reason=" + std::string(py::repr(py::str(w.reason))) + ")";
+      });
+
   py::class_<CancelToken>(m, "CancelToken", R"(Stops a sweep or a run from another thread.
 
 Pass it as cancel= and call cancel() from anywhere: the run stops between
@@ -758,9 +783,9 @@ rows and raises truv.Cancelled.  A token that was cancelled stays so.)")
 
   py::class_<truv::Result>(m, "Result", py::dynamic_attr(), "The results of one calculation.")
       .def_property_readonly("outcome", [](const truv::Result& r) { return std::string(r.status()); },
-                             "\"ok\", \"non-finite\", \"skew-check-stop\" or \"refused\".")
+                             "\"ok\", \"non-finite\", \"outside-domain\", \"skew-check-stop\" or \"refused\".")
       .def_property_readonly("exit_status", [](const truv::Result& r) { return static_cast<int>(r.exit_status()); },
-                             "The program's exit status for this result: 0, 1, 2 or 5.")
+                             "The program's exit status for this result: 0, 1, 2, 5 or 7.")
       .def_property_readonly("reason", [](const truv::Result& r) {
         const std::string why = r.reason();
         return why.empty() ? py::object(py::none()) : py::object(py::str(why));
@@ -845,6 +870,9 @@ rows and raises truv.Cancelled.  A token that was cancelled stays so.)")
                              "The keys of the reported quantities that are not finite numbers.")
       .def_property_readonly("warning", &truv::Result::warning,
                              "The program's warning for them (empty when every quantity is finite).")
+      .def_property_readonly("warnings", &truv::Result::warnings,
+                             "The conditions of the method the deck fails, one DomainWarning "
+                             "each (empty inside them); the figures are the same either way.")
       .def_property_readonly("equilibrium", &truv::Result::equilibrium)
       .def_property_readonly("deck", &truv::Result::deck)
       .def_property_readonly("constants", [](const truv::Result& r) { return constants_dict(r.constants()); })

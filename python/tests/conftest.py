@@ -5,6 +5,7 @@ reference deck, and the program's number format."""
 from __future__ import annotations
 
 import os
+import re
 import shutil
 import subprocess
 from pathlib import Path
@@ -110,3 +111,12 @@ def csv_of(table) -> bytes:
                 fields.append(number(column[i]))
         lines.append(",".join(fields))
     return ("\n".join(lines) + "\n").encode()
+
+
+def without_source(document: bytes) -> bytes:
+    """A JSON document of the program without the lines that name the deck's
+    source, which only the command line knows, and the commit it was built
+    from, which another build (the Python module's) may not know."""
+    for member in (rb"source", rb"commit"):
+        document = re.sub(rb'\n    "' + member + rb'": "(?:[^"\\]|\\.)*",', b"", document, count=1)
+    return document

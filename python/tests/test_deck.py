@@ -117,3 +117,15 @@ def test_titles_are_cut_and_padded_as_the_reader_stores_them():
 def test_wrong_deck_values_are_refused(call, error):
     with pytest.raises(error):
         call()
+
+
+def test_values_left_over_give_the_programs_warning(program):
+    # A decimal comma: 1,5 reads as 1 and 5, and the 4 is left over.
+    text = b"'T'\nsecond\n5 3 10 .5 .5 .5 3 60 60 1 1 100 10 1.5 1 1,5 4\n"
+    with pytest.warns(truv.DeckWarning) as caught:
+        deck = truv.read_deck(text)
+    assert (deck.MN, deck.LW) == (1.0, 5.0)
+    [warning] = caught
+    done = program(input=text)
+    assert done.stderr.decode() == f"truv: warning: {warning.message}\n"
+    assert str(warning.message).startswith("standard input:3:46: '4' after the last value (LW)")

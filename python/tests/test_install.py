@@ -9,7 +9,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import REFERENCE
+from conftest import REFERENCE, without_source
 
 
 def test_cmake_install_gives_an_importable_package(tmp_path, program):
@@ -25,4 +25,4 @@ def test_cmake_install_gives_an_importable_package(tmp_path, program):
     env = {**os.environ, "PYTHONPATH": str(site)}
     done = subprocess.run([sys.executable, "-c", code, str(site), str(REFERENCE)], env=env,
                           capture_output=True, check=True, cwd=tmp_path)
-    assert done.stdout == program("--format", "json", REFERENCE).stdout
+    assert without_source(done.stdout) == without_source(program("--format", "json", REFERENCE).stdout)

@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 import truv
-from conftest import REFERENCE, number
+from conftest import REFERENCE, number, without_source
 
 
 def json_values(document: str) -> dict:
@@ -82,7 +82,8 @@ def test_outcome_warning_and_exit_status_are_the_programs(case):
     assert r.exit_status == done.returncode
     if r.outcome == "non-finite":
         assert r.non_finite and all(not np.isfinite(r[k]) for k in r.non_finite)
-        assert case["report"].stderr.decode() == f"truv: {r.warning}\n"
+        domain = "".join(f"truv: warning: {w.reason}\n" for w in r.warnings)
+        assert case["report"].stderr.decode() == domain + f"truv: {r.warning}\n"
     elif r.outcome == "skew-check-stop":
         # The reason line comes before the stop text.
         assert r.non_finite == []
@@ -93,7 +94,7 @@ def test_outcome_warning_and_exit_status_are_the_programs(case):
 
 def test_writers_give_the_programs_bytes(case):
     r = case["result"]
-    assert r.json().encode() == case["json"].stdout
+    assert without_source(r.json().encode()) == without_source(case["json"].stdout)
     assert r.report().encode("utf-8", "surrogateescape") == case["report"].stdout
     assert r.svg().encode() == case["svg"].read_bytes()
 
@@ -159,7 +160,32 @@ def test_a_constant_means_the_same_whatever_its_type(reference_deck, program, va
 
 
 def test_version_is_the_programs(program):
-    assert program("--version").stdout.decode() == f"truv {truv.__version__}\n"
+    # The program names the commit it was built from, when it knows it.
+    line = program("--version").stdout.decode()
+    assert line == f"truv {truv.__version__}\n" or line.startswith(f"truv {truv.__version__} (commit ")
+
+
+# Decks outside the method's conditions: (change, ids of r.warnings).
+OUTSIDE = [
+    ({}, []),
+    ({"SITA": 120}, ["SITA-range", "section-points-outside", "cover-negative"]),
+    ({"D": -1}, ["D-negative"]),
+    ({"LW": 12}, ["LW-capped"]),
+    ({"T1": 0, "T2": 0, "T3": 0}, ["T1-not-positive", "T2-not-positive", "T3-not-positive"]),
+]
+
+
+@pytest.mark.parametrize("change, ids", OUTSIDE)
+def test_warnings_are_the_programs(program, tmp_path, change, ids):
+    deck = truv.read_deck(REFERENCE).replace(**change)
+    r = truv.calculate(deck)
+    assert [w.id for w in r.warnings] == ids
+    path = tmp_path / "case.deck"
+    path.write_text(deck.text())
+    doc = json.loads(program("--format", "json", path, check=False).stdout)
+    assert [w.reason for w in r.warnings] == [d["reason"] for d in doc["domain_warnings"]]
+    assert all(str(w) == w.reason for w in r.warnings)
+
 
 
 # D = 1e6 with MN = -10: refused (the wheel-load levels would never end);

@@ -42,7 +42,8 @@ def test_sweep_table_is_the_programs_csv(reference_deck, program, grid):
         axes = {"SITA": axes["SITA"], "D": [k / 2 for k in range(13)]}
     table = truv.sweep(reference_deck, axes, columns=columns, constants=constants)
     assert csv_of(table) == program_sweep(program, sweeps, columns, constants)
-    assert table["status"].isin(["ok", "non-finite", "skew-check-stop"]).all()
+    # LW above 8 m is outside the method: the rows say so.
+    assert table["status"].isin(["ok", "non-finite", "skew-check-stop", "outside-domain"]).all()
 
 
 def test_sweep_rows_are_the_single_runs(reference_deck):
@@ -119,7 +120,8 @@ def test_status_is_a_categorical_of_the_outcome_words(reference_deck):
     # SITA 30 stops on the skew check, 60 runs; D = 1e6 with MN = -10 is refused.
     frame = truv.sweep(reference_deck, {"SITA": [30, 60]}, columns=["PD"])
     assert str(frame["status"].dtype) == "category"
-    assert list(frame["status"].cat.categories) == ["ok", "non-finite", "skew-check-stop", "refused"]
+    assert list(frame["status"].cat.categories) == ["ok", "non-finite", "skew-check-stop", "refused",
+                                                    "outside-domain"]
     assert frame["status"].tolist() == ["skew-check-stop", "ok"]
     assert np.isnan(frame["PD"][0]) and np.isfinite(frame["PD"][1])
     refused = truv.read_deck("'T'\nx\n5 3 10 .5 .5 .5 1e6 60 60 1 1 100 10 1.5 0 -10 4\n")

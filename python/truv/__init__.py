@@ -32,9 +32,9 @@ from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, List, NamedTup
 import numpy as np
 import pandas
 
-from ._errors import Cancelled, DeckError, DeckFileNotFoundError
+from ._errors import Cancelled, DeckError, DeckFileNotFoundError, DeckWarning
 from . import _truv
-from ._truv import CancelToken, Deck, Equilibrium, Result
+from ._truv import CancelToken, Deck, DomainWarning, Equilibrium, Result
 
 if TYPE_CHECKING:
     from typing import Literal
@@ -42,7 +42,7 @@ if TYPE_CHECKING:
     import xarray
 
 __all__ = [
-    "CONSTANTS", "CancelToken", "Cancelled", "DECK_NAMES", "DEFAULT_MAX_RUNS", "Constant", "Deck", "DeckError", "DeckFileNotFoundError",
+    "CONSTANTS", "CancelToken", "Cancelled", "DECK_NAMES", "DEFAULT_MAX_RUNS", "Constant", "Deck", "DeckError", "DeckFileNotFoundError", "DeckWarning", "DomainWarning",
     "Equilibrium", "OUTCOMES", "Outcome", "QUANTITIES", "Quantity", "Result", "TABLE_NAMES", "UNITS",
     "__version__", "calculate", "check_report", "read_deck", "run", "sweep",
 ]
@@ -116,7 +116,9 @@ def read_deck(path_or_text: PathOrText) -> Deck:
     object) or the deck itself (``bytes``, or a ``str`` with a line end).
     Raises DeckError, whose message is the program's: it names the file, or
     ``standard input`` for a deck given as text; for a file that does not
-    exist, DeckFileNotFoundError, which is also a FileNotFoundError.
+    exist, DeckFileNotFoundError, which is also a FileNotFoundError.  Values
+    left over after the seventeenth give a DeckWarning (``warnings.warn``)
+    with the program's message; the deck is returned as the program reads it.
     """
     if isinstance(path_or_text, (bytes, bytearray)):
         return _truv.read_deck_bytes(bytes(path_or_text), "standard input")
@@ -215,7 +217,7 @@ def sweep(deck: Deck, axes: Axes, columns: Columns = None, jobs: Optional[int] =
 
     The columns are the swept values, ``status`` (a pandas Categorical of
     the outcome words ``"ok"``, ``"non-finite"``, ``"skew-check-stop"``,
-    ``"refused"``) and the results, all float32; an undefined result (never
+    ``"refused"``, ``"outside-domain"``) and the results, all float32; an undefined result (never
     computed after a stop, or not finite) is NaN.  A name that comes twice
     (a swept deck quantity is also a report column) gets ``.1`` the second
     time, as ``pandas.read_csv`` names it.  ``frame.attrs["units"]`` gives
@@ -486,7 +488,8 @@ class _progress:
 
 # The words a table row can end with, by exit status: the calculation's own
 # outcomes.
-_ROW_OUTCOMES = [o for o in OUTCOMES if o.word in ("ok", "non-finite", "skew-check-stop", "refused")]
+_ROW_OUTCOMES = [o for o in OUTCOMES
+                 if o.word in ("ok", "non-finite", "skew-check-stop", "refused", "outside-domain")]
 _ROW_WORDS = [o.word for o in _ROW_OUTCOMES]
 _CODE = np.full(256, -1, dtype=np.int8)
 for _i, _o in enumerate(_ROW_OUTCOMES):

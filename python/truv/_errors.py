@@ -70,3 +70,10 @@ class Cancelled(RuntimeError):
     """A sweep or a run stopped before its last row: its CancelToken was
     cancelled, its timeout passed, or it was otherwise told to stop.  The
     message says how many rows were done."""
+
+
+class DeckWarning(UserWarning):
+    """A deck that was read, but with values left over after the seventeenth
+    (most often a decimal comma, ``1,5`` for ``1.5``, or a value left out, so
+    that the values after it are shifted).  ``str(warning)`` is the program's
+    message, ``SOURCE:LINE:COLUMN: MESSAGE``."""

@@ -98,11 +98,20 @@ class Equilibrium:
     @property
     def relative_to_row(self) -> npt.NDArray[np.longdouble]: ...
 
+class DomainWarning:
+    """A condition of the method that the deck fails."""
+    @property
+    def id(self) -> str: ...
+    @property
+    def reason(self) -> str: ...
+    @property
+    def outside_domain(self) -> bool: ...
+
 class Result(Mapping[str, float]):
     """The results of one calculation."""
     @property
     def outcome(self) -> str:
-        """"ok", "non-finite", "skew-check-stop" or "refused"."""
+        """"ok", "non-finite", "outside-domain", "skew-check-stop" or "refused"."""
     @property
     def exit_status(self) -> int:
         """The program's exit status for this result: 0, 1, 2 or 5."""
@@ -137,6 +146,8 @@ class Result(Mapping[str, float]):
     def non_finite(self) -> List[str]: ...
     @property
     def warning(self) -> str: ...
+    @property
+    def warnings(self) -> List[DomainWarning]: ...
     @property
     def equilibrium(self) -> Equilibrium: ...
     @property

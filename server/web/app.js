@@ -55,6 +55,7 @@ const state = {
   csv: null,
   sweepRequest: null,  // the deck of the sweep shown, to see when it goes stale
   sweepAbort: null,
+  deckWarnings: [],  // what reading the opened deck file said; kept until another deck opens
 };
 
 function setStatus(text) { $("status").textContent = text; }
@@ -311,13 +312,19 @@ function showOutcome(doc) {
     text = "Status " + doc.status + (exit !== null ? " (exit status " + exit + ")" : "") + ": " +
       reasons.filter((r) => r).join("; ");
   }
-  // "warnings" names the values that are null: the tables mark each of them,
-  // and a reason, where there is one, names them already.
-  const warnings = Array.isArray(doc.warnings) && !doc.reason ? doc.warnings.map(String) : [];
+  const domain = Array.isArray(doc.domain_warnings) ? doc.domain_warnings.map((w) => String(w.reason)) : [];
+  // "warnings" names the values that are null (the tables mark each of
+  // them, and a reason, where there is one, names them already), then the
+  // conditions of the method the deck fails: those are always shown, as is
+  // what reading the opened deck said.
+  const nulls = Array.isArray(doc.warnings) && !doc.reason
+    ? doc.warnings.map(String).filter((w) => !domain.includes(w)) : [];
+  const items = state.deckWarnings.concat(domain).map((w) => el("li", {}, "warning: " + w));
+  if (nulls.length) items.push(el("li", {}, "not a finite number: " + nulls.join(", ")));
   $("outcome-text").textContent = text;
   $("outcome-text").hidden = text === "";
-  $("warnings").replaceChildren(...(warnings.length ? [el("li", {}, "not a finite number: " + warnings.join(", "))] : []));
-  $("outcome").hidden = text === "" && warnings.length === 0;
+  $("warnings").replaceChildren(...items);
+  $("outcome").hidden = text === "" && items.length === 0;
 }
 
 function show(doc) {
@@ -619,6 +626,7 @@ async function loadDeckText(text, source) {
   if (/^\s*\{/.test(text)) {
     try {
       openCase(JSON.parse(text), source);
+      state.deckWarnings = [];
     } catch (e) {
       showDeckError(e instanceof SyntaxError ? source + ": not valid JSON (" + e.message + ")" : e.message);
       setStatus(source + " cannot be read");
@@ -647,6 +655,9 @@ async function loadDeckText(text, source) {
       return;
     }
     const deck = await response.json();
+    // Values left over after the seventeenth: said until another deck opens.
+    state.deckWarnings = (Array.isArray(deck.warnings) ? deck.warnings : [])
+      .map((w) => String(w).replace(/^deck:/, source + ":"));
     const values = {};
     for (const name of state.deck) values[name] = deck.values[name] === null ? "" : deck.values[name];
     // A deck holds no constants: it is the design with the built-in ones.

@@ -124,7 +124,8 @@ TEST(CalculationBook, ReadsBackTheReportsFiguresAndTheDrawingsLabels) {
 }
 
 TEST(CalculationBook, NamesTheRunOnItsCoverAndTitleBlock) {
-  const std::string version = tokens(run_truv({"--version"}).out).back();
+  // "truv 1.0.0", and the commit built from when it is known.
+  const std::string version = tokens(run_truv({"--version"}).out).at(1);
   {
     const Book book(kTitle + kReferenceValues);
     const std::string cover = book.text(1, 1);

@@ -247,7 +247,9 @@ TEST(UndefinedResults, ReportIsWrittenWithAWarningAndStatus1) {
     EXPECT_NE(r.err.find("DX"), std::string::npos) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find("RSH"), std::string::npos) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find(c.cause), std::string::npos) << c.name << ": " << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+    // The zero coefficient's own warning, then the one of the undefined values.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << c.name << ": " << r.err;
+    EXPECT_LT(r.err.find("must be greater than 0"), r.err.find("not a finite number")) << c.name;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -21,6 +22,7 @@
 #include "report/quantities.hpp"
 #include "run/equilibrium.hpp"
 #include "run/truv.hpp"
+#include <truv/truv.hpp>
 
 namespace truv {
 namespace {
@@ -107,7 +109,8 @@ TEST_F(ReferenceDocument, GroupsFollowTheReportWithUnitsAndTablesOfNineRows) {
   std::vector<std::string> keys;
   for (const auto& m : doc_.members) keys.push_back(m.first);
   const std::vector<std::string> expected = {
-      "format_version", "title", "status", "exit_status", "warnings", "input", "constants", "geometry",
+      "format_version", "title", "status", "exit_status", "warnings", "domain_warnings", "input",
+      "constants", "geometry",
       "wing_walls", "resultants", "vertical_loads", "heights", "coefficients", "displacement",
       "residual", "horizontal_pressure", "cover_depth", "equivalent_coefficients",
       "vertical_pressure", "zone_widths", "bottom_slab_reaction", "equilibrium"};
@@ -301,8 +304,14 @@ TEST(JsonUndefinedResults, NullsAreNamedInWarningsAndTheStatusSaysSo) {
       }
     }
   }
+  // After the names of the nulls, the reason of the zero coefficient.
   std::set<std::string> warnings;
   for (const Json& w : doc["warnings"].items) warnings.insert(w.text);
+  ASSERT_EQ(doc["domain_warnings"].items.size(), 1u);
+  EXPECT_EQ(doc["domain_warnings"].items[0]["id"].text, "BETA-not-positive");
+  const std::string reason = doc["domain_warnings"].items[0]["reason"].text;
+  EXPECT_EQ(doc["warnings"].items.back().text, reason);
+  warnings.erase(reason);
   EXPECT_EQ(warnings, nulls);
   for (const char* name : {"DX", "SY", "A0PY(1)", "RSH", "equilibrium.residuals(1)"}) {
     EXPECT_EQ(warnings.count(name), 1u) << name;
@@ -372,7 +381,10 @@ TEST(EquilibriumCheck, SpringsBalanceTheLoadsToSinglePrecision) {
     Deck k = testing::reference_deck();
     c.change(k);
     const Calculation r = calculate_design(k);
-    ASSERT_EQ(outcome_word(result_outcome(r)), "ok") << c.name;
+    // Every stage ran and every figure is a number (LW 12 is outside the
+    // method, but its figures are there all the same).
+    ASSERT_EQ(r.outcome, Outcome::kOk) << c.name;
+    ASSERT_TRUE(all_finite(r)) << c.name;
     const EquilibriumCheck e = equilibrium_check(r.system);
     EXPECT_LT(worst(e.relative_to_row), 1e-5) << c.name;
     EXPECT_LT(worst(e.relative_to_loads), 1e-5) << c.name;
@@ -386,7 +398,11 @@ TEST(JsonProgram, ReferenceDeckGivesTheLibraryDocumentAndStatus0) {
   const auto r = run_truv({"--format", "json", testing::reference_deck_path()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, json_document(calculate_design(std::get<Deck>(read_deck(deck)))));
+  // The library's document with the run's record as the program keeps it.
+  RunInfo run = make_run_info(version(), testing::reference_deck_path(), Constants{},
+                              std::getenv("SOURCE_DATE_EPOCH"));
+  run.commit = std::string(build_commit());
+  EXPECT_EQ(r.out, json_document(calculate_design(std::get<Deck>(read_deck(deck))), &run));
   EXPECT_EQ(parse_json(r.out)["title"].text, "REFERENCE BOX CULVERT  B=5.0 H=3.0 L=10.0 SKEW 60");
 }
 

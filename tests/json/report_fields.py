@@ -129,7 +129,7 @@ def document_figures(doc):
     """name -> (value, unit) of every quantity in the groups; table rows as NAME(i)."""
     out = {}
     for group, members in doc.items():
-        if not isinstance(members, dict) or group in ("stop", "equilibrium"):
+        if not isinstance(members, dict) or group in ("stop", "equilibrium", "run"):
             continue
         for name, q in members.items():
             check(set(q) == {"value", "unit"}, "%s.%s: members %s" % (group, name, sorted(q)))

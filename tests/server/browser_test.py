@@ -306,7 +306,15 @@ class Desk(Browser):
         self.assertIn("skew-check-stop (exit status 2)", outcome)
         self.assertIn(doc["stop"]["reason"], outcome)
         self.assertIn(doc["reason"], outcome)
+        # A skew beyond the square crossing: figures, and the program's warning beside them.
+        self.type_into("f-SITA", "120")
+        doc = json.loads(PROGRAM.json(deck_with(D="4.5", SITA="120")))
+        reason = doc["domain_warnings"][0]["reason"]
+        self.assertTrue(reason.startswith("SITA = 120 deg is outside 0 < SITA <= 90"), reason)
+        self.wait(lambda: reason in self.by_id("warnings").text, "the skew angle's warning")
+        # PD does not depend on SITA: the warning going shows the new answer.
         self.type_into("f-SITA", "60")
+        self.wait(lambda: "SITA = 120" not in self.by_id("warnings").text, "the warning to go")
         self.expect_program_figures(deck_with(D="4.5"))
         self.assertFalse(self.by_id("outcome").is_displayed())
         # A refused deck, with its own reason and not the skew stop's.
@@ -353,6 +361,18 @@ class Desk(Browser):
             # A deck that opens mends it.
             self.by_id("deck-file").send_keys(REFERENCE_PATH)
             self.wait(lambda: not self.by_id("deck-error").is_displayed(), "the error to go")
+            self.expect_program_figures(REFERENCE)
+            # A decimal comma opens, with the values left over said beside the figures
+            # until another deck opens.
+            comma = os.path.join(tmp, "comma.deck")
+            with open(comma, "w") as f:
+                f.write("'COMMA'\nx\n5 3 10 .5 .5 .5 3 60 60 1 1 100 10 1.5 1 1,5 4\n")
+            self.by_id("deck-file").send_keys(comma)
+            said = "comma.deck:3:46: '4' after the last value (LW) is ignored"
+            self.wait(lambda: said in self.by_id("warnings").text, "the values left over")
+            # Its going shows the reference's answer (PD is the same for both).
+            self.by_id("deck-file").send_keys(REFERENCE_PATH)
+            self.wait(lambda: said not in self.by_id("warnings").text, "the warning to go")
             self.expect_program_figures(REFERENCE)
 
     def test_4_compare_two_designs(self):

@@ -24,7 +24,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from serving import Program, Server, request  # noqa: E402
+from serving import Program, Server, request, without_source  # noqa: E402
 
 TRUV, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 PROGRAM = Program(TRUV)
@@ -132,6 +132,21 @@ class Endpoints(unittest.TestCase):
                 again = json.loads(self.post("/api/deck", {"title": deck["title"],
                                                            "values": deck["values"]})[2])
                 self.assertEqual(again["text"], deck["text"])
+
+    def test_values_left_over_are_said_when_a_deck_is_read(self):
+        # A decimal comma: 1,5 reads as 1 and 5, and the 4 is left over.
+        text = "'T'\nx\n5 3 10 .5 .5 .5 3 60 60 1 1 100 10 1.5 1 1,5 4\n"
+        said = "deck:3:46: '4' after the last value (LW) is ignored"
+        deck = json.loads(self.post("/api/deck", {"deck": text})[2])
+        self.assertEqual((deck["values"]["MN"], deck["values"]["LW"]), (1, 5))
+        self.assertEqual(len(deck["warnings"]), 1)
+        self.assertTrue(deck["warnings"][0].startswith(said), deck["warnings"])
+        doc = json.loads(self.post("/api/calculate", {"deck": text})[2])
+        self.assertEqual([w["id"] for w in doc["domain_warnings"]], ["values-left-over"])
+        self.assertEqual(doc["domain_warnings"][0]["reason"], deck["warnings"][0])
+        self.assertIs(doc["domain_warnings"][0]["outside_domain"], False)
+        clean = json.loads(self.post("/api/deck", {"deck": deck_file("reference-example.deck")})[2])
+        self.assertEqual(clean["warnings"], [])
 
     def test_sweep_equals_the_program_csv(self):
         cases = [
@@ -338,7 +353,7 @@ class BadRequests(unittest.TestCase):
         self.assertIn("NNW", doc["reason"])
         code, out, _ = PROGRAM.run(["--format", "json"], deck)
         self.assertEqual(code, 5)
-        self.assertEqual(body, out)
+        self.assertEqual(body, without_source(out))
 
     def test_quantities_carry_meaning_decimals_and_outcomes(self):
         status, _, body = request(self.c, "GET", "/api/quantities")

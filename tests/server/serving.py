@@ -84,6 +84,11 @@ def request(connection, method, path, body=None, headers=None):
     return response.status, dict(response.getheaders()), response.read()
 
 
+def without_source(document):
+    """A JSON document of the program without the line that names the deck's source."""
+    return re.sub(rb'\n    "source": "(?:[^"\\]|\\.)*",', b"", document, count=1)
+
+
 class Program:
     """The program's own output for a deck (the CLI as a separate front end)."""
 
@@ -99,10 +104,12 @@ class Program:
             return p.returncode, p.stdout, p.stderr
 
     def json(self, deck, sets=()):
+        """The document of the deck, without the deck's source (a temporary
+        file here), which only the command line knows."""
         args = ["--format", "json"]
         for s in sets:
             args += ["--set", s]
-        return self.run(args, deck)[1]
+        return without_source(self.run(args, deck)[1])
 
     def report(self, deck, sets=()):
         args = []

@@ -71,7 +71,9 @@ struct Text {
 const std::map<std::string, Box> kPanels = {
     {"title-block", {5.0, 5.0, 415.0, 19.0}},     {"plan", {5.0, 19.0, 200.0, 202.0}},
     {"main-data", {200.0, 19.0, 415.0, 104.0}},   {"vertical-pressure", {200.0, 104.0, 415.0, 202.0}},
-    {"horizontal-pressure", {5.0, 202.0, 415.0, 292.0}}};
+    {"horizontal-pressure", {5.0, 202.0, 415.0, 292.0}},
+    // Above the plan, in its panel, when the deck fails a condition of the method.
+    {"warnings", {5.0, 19.0, 200.0, 202.0}}};
 
 double number(const XmlElement& e, const char* key) {
   const std::string* v = e.attribute(key);
@@ -312,6 +314,9 @@ const Geometry kGeometries[] = {
     {"long_skew_88_wings_8", 4.0f, 3.0f, 60.0f, 0.4f, 2.0f, 88.0f, 60.0f, 8.0f},
     {"long_square_no_wings", 3.0f, 2.0f, 60.0f, 0.3f, 2.0f, 90.0f, 90.0f, 0.0f},
     {"long_narrow_skew_85", 1.5f, 1.5f, 50.0f, 0.25f, 1.0f, 85.0f, 45.0f, 8.0f},
+    // Outside the method: a skew beyond square and wings beyond their cap,
+    // with the warnings above the plan.
+    {"outside_the_method", 5.0f, 3.0f, 10.0f, 0.5f, 3.0f, 120.0f, 60.0f, 12.0f},
 };
 
 class LegibleDrawing : public ::testing::TestWithParam<Geometry> {};

@@ -158,8 +158,10 @@ TEST(RowSink, GridRowsAreTheSingleRunsInGridOrder) {
         expect_row(sink, r, deck, request.constants);
         seen.insert(sink.status_[r]);
       }
+      // The base deck's NNW 0 and MN -10 are outside the method: its rows
+      // with figures are outside-domain.
       if (part == 1) {
-        EXPECT_EQ(seen, (std::set<RowStatus>{RowStatus::kOk, RowStatus::kNonFinite,
+        EXPECT_EQ(seen, (std::set<RowStatus>{RowStatus::kOutsideDomain, RowStatus::kNonFinite,
                                              RowStatus::kSkewStop, RowStatus::kRefused}));
       }
     }
