@@ -15,7 +15,7 @@
 
 #include "check/layout.hpp"
 #include "deck/number.hpp"
-#include "report/fields.hpp"
+#include "core/fields.hpp"
 #include "report/report.hpp"
 #include "report/warning.hpp"
 #include "run/truv.hpp"

@@ -1,6 +1,6 @@
 #include "drawing/canvas.hpp"
 
-#include "report/fields.hpp"
+#include "core/fields.hpp"
 #include "report/utf8.hpp"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "report/fields.hpp"
+#include "core/fields.hpp"
 #include "report/report.hpp"
 
 namespace truv {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "loads/loads.hpp"
-#include "report/fields.hpp"
+#include "core/fields.hpp"
 #include "report/quantities.hpp"
 
 namespace truv {
@@ -71,10 +71,7 @@ std::string stop_reason(const Calculation& r) {
     return why.empty() ? wheel_load_budget_refusal(r.d) : why;
   }
   if (r.outcome != Outcome::kSkewStop) return {};
-  auto figure = [](float v) {
-    const std::string f = field_f(v, 15, 4);
-    return f.substr(f.find_first_not_of(' '));
-  };
+  const auto figure = [](float v) { return figure_text(v); };
   const Design& d = r.d;
   return "the skew angle SITA = " + figure(d.com1.SITA.f()) +
          " deg is too small for the culvert length: the short side wall LB = " +

@@ -1,9 +1,10 @@
 #include "run/domain.hpp"
 
-#include <charconv>
 #include <optional>
 #include <string>
 
+#include "core/fields.hpp"
+#include "core/shortest.hpp"
 #include "distribution/distribution.hpp"
 #include "geometry/sidpres.hpp"
 
@@ -21,16 +22,10 @@ struct Subject {
 
 // A deck's value as it was entered: the shortest form that reads back as
 // the same float ("12", "0.5", "-1").
-std::string entered(float v) {
-  char buf[32];
-  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
+std::string entered(float v) { return shortest(v, "NaN"); }
 
-// A computed figure to the four decimals the report prints.
-std::string figure(float v) {
-  char buf[64];
-  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 4).ptr);
-}
+// A computed figure as the report prints it, to four decimals.
+std::string figure(float v) { return figure_text(v); }
 
 using Reason = std::optional<std::string>;
 

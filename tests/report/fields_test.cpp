@@ -1,4 +1,4 @@
-#include "report/fields.hpp"
+#include "core/fields.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-// Fixed-layout fields of the report.
+// Fixed-layout fields: the report's, and the four-decimal figures every
+// other text quotes, so that a figure reads as the report prints it.
 #pragma once
 
 #include <string>
@@ -14,6 +15,10 @@ namespace truv {
 // before the decimal point is left out only when the field has no room for
 // it.  `decimals` is 0 to 30 (asterisks otherwise).
 std::string field_f(float value, int width, int decimals);
+
+// The same figure without the field's padding ("4.8038", "-0.0000"): how
+// a message quotes a value the report prints.
+std::string figure_text(float value, int decimals = 4);
 
 // Iw: integer right-aligned in `width` columns (asterisks if too wide).
 std::string field_i(long value, int width);

@@ -2,7 +2,7 @@
 // which the compiler is not to turn into calls of memset or memcpy.
 #pragma GCC optimize("no-tree-loop-distribute-patterns")
 
-#include "report/fields.hpp"
+#include "core/fields.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -275,6 +275,11 @@ std::string field_f(float value, int width, int decimals) {
   std::string s(static_cast<std::size_t>(width), ' ');
   put_field_f(s.data(), value, width, decimals);
   return s;
+}
+
+std::string figure_text(float value, int decimals) {
+  const std::string f = field_f(value, 40, decimals);
+  return f.substr(f.find_first_not_of(' '));
 }
 
 std::string field_i(long value, int width) { return as_string(width, put_field_i, value); }
