@@ -285,9 +285,7 @@ Checked<Input> read_input(const Request& request) {
 }
 
 // A run the server does not make: its time would be unbounded.
-std::optional<Refusal> too_slow(const Deck& deck, const Constants& constants, const Limits& limits,
-                                const std::string& which) {
-  const double levels = wheel_load_levels(deck, constants);
+std::optional<Refusal> too_slow(double levels, const Limits& limits, const std::string& which) {
   if (levels <= limits.max_wheel_load_levels) return std::nullopt;
   char count[32];
   std::snprintf(count, sizeof count, "%.3g", levels);
@@ -390,8 +388,10 @@ Answer table_answer(const std::string& what, std::int64_t runs,
     Deck deck;
     Constants constants;
     const std::string which = row(i, deck, constants);
-    if (auto r = too_slow(deck, constants, limits, which)) return refuse(*r);
-    total_levels += wheel_load_levels(deck, constants);
+    // The levels cost a geometry and the side pressures: formed once a row.
+    const double levels = wheel_load_levels(deck, constants);
+    if (auto r = too_slow(levels, limits, which)) return refuse(*r);
+    total_levels += levels;
   }
 
   if (total_levels > limits.max_sweep_levels) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <variant>
 
+#include <truv/status.hpp>
+
 #include "deck/number.hpp"
 #include "server/http.hpp"
 
@@ -47,7 +49,7 @@ constexpr std::string_view kUsage =
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "truv: serve: %s\ntruv: try 'truv serve --help' for more information\n",
                message.c_str());
-  return 64;
+  return static_cast<int>(ExitStatus::kUsage);
 }
 
 }  // namespace
@@ -73,7 +75,7 @@ int serve_main(int argc, char** argv) {
     long n = 0;
     if (name == "-h" || name == "--help") {
       std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : 3;
+      return std::fflush(stdout) == 0 ? 0 : static_cast<int>(ExitStatus::kOutputFailed);
     } else if (name == "--host") {
       if (!take()) return usage_error("--host needs an address");
       options.host = value;
@@ -149,7 +151,7 @@ int serve_main(int argc, char** argv) {
     std::fflush(stderr);
     std::_Exit(0);
   }
-  return std::fflush(stdout) == 0 ? 0 : 3;
+  return std::fflush(stdout) == 0 ? 0 : static_cast<int>(ExitStatus::kOutputFailed);
 }
 
 }  // namespace truv::server
