@@ -1,4 +1,5 @@
 #include <truv/check.hpp>
+#include <truv/status.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -248,7 +249,7 @@ bool stop_text(const std::vector<Line>& lines, ReportCheck& r) {
                     rest[0] == kSkewLine;
   if (!skew && !(rest.empty() && refusal)) return false;
   r.verdict = ReportCheck::Verdict::kAgrees;
-  r.outcome = skew ? "skew-check-stop" : "refused";
+  r.outcome = outcome_word(skew ? Outcome::kSkewStop : Outcome::kRefused);
   return true;
 }
 
@@ -404,7 +405,7 @@ ReportCheck check_report(std::string_view text, const CheckOptions& options, std
 
   ReportCheck r;
   r.source = std::move(source);
-  r.outcome = "ok";
+  r.outcome = outcome_word(Outcome::kOk);
   Calculation c = calculate_design(deck, constants);
   if (c.outcome != Outcome::kOk) {
     r.verdict = ReportCheck::Verdict::kDiffers;

@@ -1,5 +1,6 @@
 // The findings of `truv check` as text and as JSON, for every front end.
 #include <truv/check.hpp>
+#include <truv/status.hpp>
 
 #include <cstdio>
 #include <string>
@@ -29,10 +30,10 @@ std::string check_text(const ReportCheck& c, int tolerance) {
       return c.source + ":" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": " +
              c.message + "\n";
     case ReportCheck::Verdict::kAgrees: {
-      if (c.outcome == "skew-check-stop") {
+      if (c.outcome == outcome_word(Outcome::kSkewStop)) {
         return c.source + ": agrees: the skew stop, as the program writes it (no fields)\n";
       }
-      if (c.outcome == "refused") {
+      if (c.outcome == outcome_word(Outcome::kRefused)) {
         return c.source + ": agrees: the program's refusal of the deck (no fields)\n";
       }
       std::string s = c.source + ": agrees: " + std::to_string(c.fields) + " fields";

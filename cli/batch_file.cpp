@@ -250,14 +250,8 @@ std::variant<BatchRequest, std::string> read_batch_file(std::FILE* in, const std
         const std::string where = at(f.line, f.column) + "column '" + c.name + "': ";
         if (f.text.empty()) return where + "no value";
         float v = 0;
-        switch (read_number(f.text, v)) {
-          case NumberStatus::kOk:
-            break;
-          case NumberStatus::kNotNumber:
-            return where + "'" + f.text + "' is not a number";
-          case NumberStatus::kOutOfRange:
-            return where + "'" + f.text + "' is beyond the single-precision range";
-        }
+        const NumberStatus status = read_number(f.text, v);
+        if (status != NumberStatus::kOk) return where + number_problem("'" + f.text + "'", status);
         if (c.deck_index >= 0) {
           deck_value(row.deck, c.deck_index) = v;
         } else {

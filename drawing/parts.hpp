@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "drawing/canvas.hpp"
@@ -33,6 +34,15 @@ std::vector<SectionPoint> section_points(const Design& d);
 
 // The whole sheet, with its title block naming the run.
 void draw_sheet(Canvas& cv, const Calculation& r, const RunInfo& run);
+
+// What the title block and the book's cover say of the run: the deck's title
+// (a placeholder for a blank one), the program, and a calculation that ended
+// with its figures.
+std::string shown_title(const Calculation& r);
+std::string program_text(const RunInfo& run);
+inline constexpr const char* kComplete = "calculation complete";
+inline constexpr const char* kCompleteNotFinite =
+    "calculation complete \xE2\x80\x94 some results are not finite numbers";
 
 // The plan of the box, its wing walls, dimensions, angles and section points.
 void draw_plan(Canvas& cv, const Calculation& r, Box area);

@@ -296,16 +296,11 @@ std::string page_text(double x, double y_from_top, double page_h, std::string_vi
          " Td " + literal(txt) + " Tj ET\n";
 }
 
-std::string trimmed_title(const Calculation& r) {
-  const std::string title = title_text(r.title);
-  return title.empty() ? "(untitled deck)" : title;
-}
-
 std::string outcome_text(const Calculation& r) {
   const Outcome o = result_outcome(r);
   switch (o) {
-    case Outcome::kOk: return "calculation complete";
-    case Outcome::kNonFinite: return "calculation complete \xE2\x80\x94 some results are not finite numbers";
+    case Outcome::kOk: return drawing::kComplete;
+    case Outcome::kNonFinite: return drawing::kCompleteNotFinite;
     default: return std::string(outcome_word(o)) + ": " + std::string(outcome_info(o).reason);
   }
 }
@@ -319,14 +314,14 @@ Page cover_page(const Calculation& r, const RunInfo& run, int report_pages) {
   c += page_text(x, 140.0, h, "CALCULATION BOOK", "/F2", 20.0);
   c += page_text(x, 166.0, h, "Skew box culvert with wing walls \xE2\x80\x94 calculated earth pressures",
                  "/F1", 12.0);
-  c += page_text(x, 196.0, h, trimmed_title(r), "/F3", 11.0);
+  c += page_text(x, 196.0, h, drawing::shown_title(r), "/F3", 11.0);
   double y = 230.0;
   auto row = [&](const std::string& key, const std::string& value) {
     c += page_text(x, y, h, key, "/F2", 10.0);
     c += page_text(x + 110.0, y, h, value, "/F1", 10.0);
     y += 17.0;
   };
-  row("program", run.version.empty() ? "truv" : "truv " + run.version);
+  row("program", drawing::program_text(run));
   row("deck", run.source.empty() ? "not named" : run.source);
   row("outcome", outcome_text(r));
   row("date", run.date.empty() ? "not recorded (SOURCE_DATE_EPOCH not set)" : run.date);
@@ -478,7 +473,7 @@ std::string calculation_book(const Calculation& result, std::string_view report_
   sheet.content = sheet_content(cv, sheet.res);
   pages.push_back(std::move(sheet));
   number_pages(pages);
-  return document(pages, "Calculation book: " + trimmed_title(result));
+  return document(pages, "Calculation book: " + drawing::shown_title(result));
 }
 
 }  // namespace truv

@@ -43,6 +43,15 @@ std::vector<SectionPoint> section_points(const Design& d) {
 }
 
 
+std::string shown_title(const Calculation& r) {
+  const std::string title = title_text(r.title);
+  return title.empty() ? "(untitled deck)" : title;
+}
+
+std::string program_text(const RunInfo& run) {
+  return run.version.empty() ? "truv" : "truv " + run.version;
+}
+
 namespace {
 
 // ---------------------------------------------------------------- title block
@@ -68,8 +77,7 @@ std::string fitted(std::string text, const char* cls, double width, bool keep_en
 }
 
 void draw_title_block(Canvas& cv, const Calculation& r, bool any_non_finite, const RunInfo& run) {
-  std::string title = title_text(r.title);
-  if (title.empty()) title = "(untitled deck)";
+  const std::string title = shown_title(r);
 
   cv.open("title-block");
   const char* heading = "SKEW BOX CULVERT WITH WING WALLS \xE2\x80\x94 CALCULATED EARTH PRESSURES";
@@ -77,7 +85,7 @@ void draw_title_block(Canvas& cv, const Calculation& r, bool any_non_finite, con
   cv.text(9.0, 10.0, heading, "t2b");
   cv.text_with_blanks(9.0, 16.6, title, "t1");
   cv.text(411.0, 10.0, units, "t2", Anchor::kEnd);
-  std::string status = "calculation complete";
+  std::string status = kComplete;
   const char* status_cls = "t2";
   bool outside = false;
   for (const DomainWarning& w : r.warnings) outside |= w.outside_domain;
@@ -88,14 +96,14 @@ void draw_title_block(Canvas& cv, const Calculation& r, bool any_non_finite, con
     status = "deck refused: the calculation would not end";
     status_cls = "warn";
   } else if (any_non_finite) {
-    status = "calculation complete \xE2\x80\x94 some results are not finite numbers";
+    status = kCompleteNotFinite;
     status_cls = "warn";
   } else if (outside) {
     // The figures are there, but they are not those of the culvert given.
     status = "deck outside the method's conditions \xE2\x80\x94 see the warnings";
     status_cls = "warn";
   } else if (!r.warnings.empty()) {
-    status = "calculation complete \xE2\x80\x94 see the warning on the deck";
+    status = std::string(kComplete) + " \xE2\x80\x94 see the warning on the deck";
     status_cls = "warn";
   }
   cv.text(411.0, 16.6, status, status_cls, Anchor::kEnd);
@@ -106,7 +114,7 @@ void draw_title_block(Canvas& cv, const Calculation& r, bool any_non_finite, con
   const double to =
       411.0 - std::max(text_width(units, "t2"), text_width(status, status_cls)) - 8.0;
   if (to - from > 20.0) {
-    const std::string program = run.version.empty() ? "truv" : "truv " + run.version;
+    const std::string program = program_text(run);
     const std::string sheet = " \xC2\xB7 sheet 1/1";
     const std::string deck = run.source.empty() ? std::string() : " \xC2\xB7 deck ";
     const double room = to - from - text_width(program + deck + sheet, "t2");
@@ -345,15 +353,11 @@ void draw_warnings(Canvas& cv, const std::vector<std::string>& lines, Box area) 
 }
 
 void draw_sheet(Canvas& cv, const Calculation& result, const RunInfo& run) {
-  std::string title(result.title.data(), result.title.size());
-  const auto last = title.find_last_not_of(' ');
-  title.erase(last == std::string::npos ? 0 : last + 1);
-
   cv.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n");
   cv.raw(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"420mm\" "
       "height=\"297mm\" viewBox=\"0 0 420 297\">\n");
-  cv.raw("<title>Skew box culvert: " + xml_text(title) + "</title>\n");
+  cv.raw("<title>Skew box culvert: " + xml_text(title_text(result.title)) + "</title>\n");
   cv.raw(
       "<desc>Plan, horizontal earth pressure at the seven section points, vertical earth "
       "pressure and bottom-slab reaction. Lengths in m, pressures in kN/m&#178;.</desc>\n");

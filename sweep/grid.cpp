@@ -224,7 +224,7 @@ std::variant<SweepAxis, std::string> SweepAxis::parse(std::string_view text_view
   const std::string where = axis.name_ + ": ";
   for (int k = 0; k < 3; ++k) {
     if (!parse_decimal(part[k], n[k])) {
-      return where + what[k] + " '" + part[k] + "' is not a number";
+      return where + what[k] + " " + number_problem("'" + part[k] + "'", NumberStatus::kNotNumber);
     }
     if (!n[k].digits.empty() && std::labs(n[k].exponent) > kMaxExponent) {
       return where + what[k] + " '" + part[k] + "' is out of range";
