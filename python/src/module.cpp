@@ -666,6 +666,16 @@ PYBIND11_MODULE(_truv, m) {
     }
     return list;
   }, "Every outcome of the program: (word, exit status, reason).");
+  m.def("row_outcomes", [] {
+    // The outcomes a calculation ends with, so a table row's status; the
+    // others (usage, bad-deck, ...) are the program's own.
+    constexpr truv::RowStatus kRowStatuses[] = {truv::RowStatus::kOk, truv::RowStatus::kNonFinite,
+                                                truv::RowStatus::kSkewStop, truv::RowStatus::kRefused,
+                                                truv::RowStatus::kOutsideDomain};
+    py::list list;
+    for (truv::RowStatus s : kRowStatuses) list.append(std::string(truv::outcome_word(s)));
+    return list;
+  }, "The words of the outcomes a table row can have, in the order of outcomes().");
   m.attr("DEFAULT_MAX_RUNS") = truv::kDefaultMaxRuns;
   m.def("constants", [] {
     py::list list;

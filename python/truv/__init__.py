@@ -488,8 +488,7 @@ class _progress:
 
 # The words a table row can end with, by exit status: the calculation's own
 # outcomes.
-_ROW_OUTCOMES = [o for o in OUTCOMES
-                 if o.word in ("ok", "non-finite", "skew-check-stop", "refused", "outside-domain")]
+_ROW_OUTCOMES = [o for o in OUTCOMES if o.word in _truv.row_outcomes()]
 _ROW_WORDS = [o.word for o in _ROW_OUTCOMES]
 _CODE = np.full(256, -1, dtype=np.int8)
 for _i, _o in enumerate(_ROW_OUTCOMES):
